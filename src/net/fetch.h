@@ -1,0 +1,26 @@
+// Fetching one gopher resource into memory, with its progress boxes and the
+// host name cache.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The last resource fetched: bytes 1 to FileSize are FileBuffer[0] to
+// FileBuffer[FileSize - 1]; its size is the capacity, doubled when full.
+extern std::vector<char> FileBuffer;
+extern int64_t FileSize;
+// The last fetch ended early: a silent server or Escape.
+extern bool FetchInterrupted;
+
+struct HostCacheEntry {
+    std::string name, address;
+    double time = 0;
+};
+extern HostCacheEntry HostCache[20];  // most recently used first
+
+void FetchResource(const std::string& host, int port, const std::string& selector,
+                   const std::string& query);
+std::string ResolveHost(const std::string& name);  // "!1" when not found
+bool IsIPv4Address(const std::string& text);
+std::string FormatIPv4(uint32_t address);
+void ShowProgress(int64_t bytes);

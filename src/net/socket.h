@@ -1,0 +1,60 @@
+// A TCP client connection served by two background threads: one receives
+// into a growable buffer, one drains a growable send queue.
+#pragma once
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace chi {
+
+class socket {
+public:
+    socket();
+    ~socket();
+    socket(const socket&) = delete;
+    socket& operator=(const socket&) = delete;
+
+    // 0 connected; 1 no socket; 2 host not found; 3 connect failed or timed
+    // out; 4 address reuse refused.
+    int connect_to(const std::string& host, uint16_t port);
+    int queue_bytes(const void* data, int count);
+    bool queue_line(const std::string& text);
+    // timeout_ms -1: one attempt; 0: no limit; > 0: at most that long. count
+    // is replaced by the bytes delivered; the result is count when all were.
+    int get(void* destination, int& count, int timeout_ms, bool peek);
+    int pending() const;
+    bool closed() const;
+    bool consume(int count);
+    std::string read_until(const std::string& delimiter);
+    std::string read_line();
+    int disconnect();
+
+private:
+    void send_loop();
+    void receive_loop();
+
+    std::vector<char> send_queue;
+    std::atomic<int> send_start{0}, send_end{0};
+    std::mutex send_lock;
+    std::condition_variable send_ready;
+    std::vector<char> recv_buffer;
+    std::atomic<int> recv_start{0}, recv_end{0};
+    std::mutex recv_lock;
+    std::condition_variable recv_ready;
+    sockaddr_in peer_address{};
+    std::atomic<int> handle{-1};
+    std::atomic<int> quit{0};
+    std::thread send_thread, recv_thread;
+};
+
+std::string status_text(int code);
+// Network byte order; all bits set when the host is not found.
+uint32_t resolve_ipv4(const std::string& host);
+
+}  // namespace chi

@@ -1,0 +1,62 @@
+// A terminal that draws into memory: a grid of cells with their colours, a
+// cursor, a scripted keyboard and a clock that moves only when the program
+// waits. Unit tests draw into it and read the cells back.
+#pragma once
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "screen/terminal.h"
+
+class MemoryScreen : public Terminal {
+public:
+    struct Cell {
+        std::string ch = " ";  // one character, UTF-8
+        int fg = 7, bg = 0;
+    };
+    // A scripted key arrives when the program next waits for a key, after
+    // the given milliseconds; pauses never deliver keys.
+    struct ScriptedKey {
+        std::string key;
+        int after_ms = 0;
+    };
+    // Thrown when the program waits without limit and no key is left.
+    struct OutOfKeys : std::runtime_error {
+        OutOfKeys() : std::runtime_error("no scripted key left") {}
+    };
+
+    MemoryScreen(int cols, int rows);
+
+    void size(int& cols, int& rows) override;
+    void move(int row, int col) override;
+    void cursor(bool visible) override;
+    void colors(int fg, int bg) override;
+    void write(std::string_view text) override;
+    void newline() override;
+    void clear() override;
+    std::string key() override;
+    bool wait(int ms) override;
+    void pause(int ms) override;
+    double now() override;
+    void flush() override {}
+    void restore() override { restored = true; }
+
+    void type(const std::string& key, int after_ms = 0) { script.push_back({key, after_ms}); }
+    const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
+    // The characters of columns col to col + n - 1 of a row, joined.
+    std::string text(int row, int col = 1, int n = -1) const;
+
+    int cols, rows;
+    int row = 1, col = 1;
+    bool visible = true;
+    int fg = 7, bg = 0;
+    bool restored = false;
+    double clock = 1000.0;
+    int spills = 0;  // characters written past the right edge or the last row
+    std::deque<ScriptedKey> script;
+    std::string pending;
+
+private:
+    std::vector<Cell> cells;
+};

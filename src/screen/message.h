@@ -1,0 +1,13 @@
+// The message box: the one channel for telling the user something, and the
+// word wrapping it shares with the viewers.
+#pragma once
+#include <string>
+#include <string_view>
+
+// Takes the next line of at most width bytes off the front of text (the
+// view is advanced past the line and its break byte) and returns it.
+std::string_view WrapNextLine(std::string_view& text, int width);
+std::string RepeatText(std::string_view text, int n);
+// wait > 0: stays wait ms; -1: until a key; 0: returns at once. Pending keys
+// are discarded afterwards. In batch mode, a plain line.
+void ShowMessage(std::string_view text, int wait);

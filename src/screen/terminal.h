@@ -1,0 +1,68 @@
+// The one door to the terminal: every drawing and every key goes through the
+// procedures below, which forward to the Terminal in use (the real termcap
+// terminal or, in tests, an in-memory screen).
+#pragma once
+#include <string>
+#include <string_view>
+
+// Keys are short texts: one byte for ordinary keys, 255 and a PC scan code
+// for the cursor, paging and function keys.
+inline const std::string KeyBackspace = "\x08";
+inline const std::string KeyTab = "\x09";
+inline const std::string KeyEnter = "\x0d";
+inline const std::string KeyEscape = "\x1b";
+inline const std::string KeyUp = "\xff\x48";
+inline const std::string KeyDown = "\xff\x50";
+inline const std::string KeyPageUp = "\xff\x49";
+inline const std::string KeyPageDown = "\xff\x51";
+inline const std::string KeyHome = "\xff\x47";
+inline const std::string KeyEnd = "\xff\x4f";
+inline const std::string KeyF1 = "\xff\x3b";
+inline const std::string KeyF5 = "\xff\x3f";
+inline const std::string KeyF10 = "\xff\x44";
+
+// Colours 0-15: black, blue, green, cyan, red, magenta, brown, light grey,
+// dark grey, light blue, light green, light cyan, light red, light magenta,
+// yellow, white.
+class Terminal {
+public:
+    virtual ~Terminal() = default;
+    virtual void size(int& cols, int& rows) = 0;
+    // 1-based; 0 keeps that coordinate; a position off the screen moves nothing.
+    virtual void move(int row, int col) = 0;
+    virtual void cursor(bool visible) = 0;
+    virtual void colors(int fg, int bg) = 0;
+    // Printable bytes only: WriteText has removed every control code.
+    virtual void write(std::string_view text) = 0;
+    virtual void newline() = 0;
+    virtual void clear() = 0;
+    // The next key, "" when none is pending; never waits.
+    virtual std::string key() = 0;
+    // Until a key is pending (true) or ms have passed (false); -1: no limit.
+    virtual bool wait(int ms) = 0;
+    virtual void pause(int ms) = 0;
+    virtual double now() = 0;
+    // Sends what was drawn since the last flush.
+    virtual void flush() = 0;
+    // Gives the terminal back to the shell: settings, cursor, colours.
+    virtual void restore() = 0;
+};
+
+extern Terminal* Term;
+
+void MoveCursor(int row, int col, int cursor);  // cursor 1 show, 0 hide, -1 keep
+void SetColors(int fg, int bg);
+void WriteText(std::string_view text, bool newline = false);
+void ClearScreen();
+void QueryScreenSize(int& cols, int& rows);
+std::string ReadKey();
+bool WaitKey(int ms);
+void Pause(int ms);
+void DrainKeys();
+double NowSeconds();
+void RestoreTerminal();
+
+// What WriteText shows of outside bytes: every control code (C0 but line
+// feed, DEL, C1 in UTF-8) is shown as "?", so no server can steer the
+// terminal.
+std::string SafeText(std::string_view text);

@@ -1,0 +1,5 @@
+#include "shell/cmdline.h"
+
+void PrintBanner() {}
+void PrintUsage() {}
+void ApplyArguments(int, char**) {}

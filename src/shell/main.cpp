@@ -1,0 +1,7 @@
+#include "shell/cmdline.h"
+
+int main(int argc, char** argv)
+{
+    ApplyArguments(argc, argv);
+    return 0;
+}

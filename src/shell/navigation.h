@@ -1,0 +1,7 @@
+// The interactive mode: screen set-up and the navigation loop.
+#pragma once
+#include <string>
+
+std::string PromptUntilValid(std::string locator);
+void RecoverFromSkip();
+[[noreturn]] void RunInteractive();
