@@ -1,5 +1,91 @@
 #include "shell/cmdline.h"
 
-void PrintBanner() {}
-void PrintUsage() {}
-void ApplyArguments(int, char**) {}
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "screen/terminal.h"
+#include "shell/batch.h"
+#include "shell/state.h"
+#include "shell/url.h"
+
+namespace {
+
+const std::string Banner = "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers";
+
+const char* const UsageLines[] = {
+    "",
+    "Tallowmarten is a simple console-based gopher client. If you don't know what",
+    "gopher is, then this software will be probably useless to you.",
+    "",
+    "Usage:",
+    "tmarten [url [--saveto=file]] [--proxy=proxyaddr [--proxyport=xx] [--proxyauth=login:pass]]",
+    "",
+    "If you call TMarten without any parameter, then it will simply open its browsing",
+    "window, and let you enter any URL of your choice. If called with a URL",
+    "parameter, it will start and immediately open the specified URL (if possible).",
+    "If you add the \"--saveto=\" parameter, then TMarten will load the given URL, dump",
+    "its content to the specified file, and quit.",
+    "",
+    "Some examples:",
+    "tmarten gopher://gopher.floodgap.com",
+    "tmarten gopher://a-gopher-url/to/a/file --saveto=myfile.txt",
+    "tmarten --proxy=proxy.example.com --proxyport=8080 --proxyauth=login:password",
+    "",
+    "Tallowmarten is free software, released under the MIT license;",
+    "it comes with ABSOLUTELY NO WARRANTY. See the LICENSE file for details.",
+    "",
+};
+
+bool IsHelpSwitch(std::string_view arg)
+{
+    return arg == "/?" || EqualsNoCase(arg, "/h") || EqualsNoCase(arg, "-h") ||
+           EqualsNoCase(arg, "-help") || EqualsNoCase(arg, "--help");
+}
+
+// The rest of arg after an option name such as "--proxy=", matched in any
+// case; false when arg is not that option.
+bool OptionValue(std::string_view arg, std::string_view option, std::string_view& value)
+{
+    if (!StartsWithNoCase(arg, option)) return false;
+    value = arg.substr(option.size());
+    return true;
+}
+
+std::string ProxyHostOf(std::string_view value)
+{
+    value = TrimSpaces(value);
+    if (StartsWithNoCase(value, "http://")) value.remove_prefix(7);
+    if (!value.empty() && value.back() == '/') value.remove_suffix(1);
+    return std::string(value);
+}
+
+void ApplyArgument(std::string_view arg)
+{
+    std::string_view value;
+    if (IsHelpSwitch(arg)) {
+        PrintUsage();
+        std::exit(0);
+    }
+    if (arg.substr(0, 2) != "--") CurrentURL = arg;
+    if (OptionValue(arg, "--proxy=", value)) ProxyHost = ProxyHostOf(value);
+    if (OptionValue(arg, "--proxyport=", value)) ProxyPort = RoundedNumber(TrimSpaces(value));
+    if (OptionValue(arg, "--proxyauth=", value)) ProxyAuth = value;
+    if (OptionValue(arg, "--saveto=", value)) RunBatchDownload(std::string(value));
+}
+
+}  // namespace
+
+void PrintBanner() { WriteText(Banner, true); }
+
+void PrintUsage()
+{
+    PrintBanner();
+    for (const char* line : UsageLines) WriteText(line, true);
+}
+
+void ApplyArguments(int argc, char** argv)
+{
+    for (int i = 1; i < argc && i <= 10 && argv[i][0] != '\0'; ++i) ApplyArgument(argv[i]);
+    if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;
+}

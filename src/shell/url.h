@@ -16,3 +16,9 @@ bool IsNonGopherLink(std::string_view locator);
 double LeadingNumber(std::string_view text);
 // That value rounded to the nearest integer, kept within int's range.
 int RoundedNumber(std::string_view text);
+
+// Text helpers of locators and options: spaces (byte 32) removed from both
+// ends; ASCII letters compared without regard to case.
+std::string_view TrimSpaces(std::string_view text);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EqualsNoCase(std::string_view a, std::string_view b);
