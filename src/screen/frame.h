@@ -15,6 +15,10 @@ extern int TitleFg, TitleBg, StatusFg, StatusBg, AddressDimFg, AddressFg, Addres
 // ╔ ═ ╗ ║ ╚ ╝ ↑ ░ ↓
 extern const std::string FrameChars[9];
 
+// Writes text from row, col, leaving out every cell that falls off the
+// screen, so no drawing can spill or scroll on a small terminal.
+void WriteAt(int row, int col, std::string_view text);
+
 void UpdateScreenSize();
 void InitTheme();
 std::string CenterText(std::string_view text, int width);

@@ -8,6 +8,9 @@
 // view is advanced past the line and its break byte) and returns it.
 std::string_view WrapNextLine(std::string_view& text, int width);
 std::string RepeatText(std::string_view text, int n);
+// A frame in the box colours with its top-left corner at row, col: inner
+// columns between the borders and lines rows of spaces between the edges.
+void DrawBox(int row, int col, int inner, int lines);
 // wait > 0: stays wait ms; -1: until a key; 0: returns at once. Pending keys
 // are discarded afterwards. In batch mode, a plain line.
 void ShowMessage(std::string_view text, int wait);

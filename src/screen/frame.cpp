@@ -1,0 +1,131 @@
+// The title line, the frame with its address bar, the work area, the status
+// line and the scroll bar, in the colours of the theme.
+#include "screen/frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "screen/message.h"
+#include "screen/terminal.h"
+#include "shell/state.h"
+
+int ScreenCols = 0, ScreenRows = 0;
+
+int TitleFg, TitleBg, StatusFg, StatusBg, AddressDimFg, AddressFg, AddressBg, FrameFg,
+    FrameBg, BoxTextFg, BoxBg, BoxFrameFg, ReaderFg, ReaderBg, SelectedFg, SelectedBg,
+    TypeLabelFg, SelectedLabelFg, MenuTextFg, MenuBg, InfoFg, ErrorItemFg, DownloadFieldFg,
+    DownloadFieldBg, QueryFieldFg, QueryFieldBg;
+
+const std::string FrameChars[9] = {"╔", "═", "╗", "║", "╚", "╝", "↑", "░", "↓"};
+
+// Bytes of the character starting at i, as the terminal shows it in one cell.
+static size_t CellLength(std::string_view text, size_t i)
+{
+    unsigned char c = text[i];
+    size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+    for (size_t k = 1; k < n; ++k)
+        if (i + k >= text.size() || ((unsigned char)text[i + k] & 0xc0) != 0x80) return 1;
+    return n;
+}
+
+void WriteAt(int row, int col, std::string_view text)
+{
+    if (row < 1 || row > ScreenRows) return;
+    size_t start = 0;
+    for (; col < 1 && start < text.size(); ++col) start += CellLength(text, start);
+    if (col < 1 || col > ScreenCols) return;
+    size_t end = start;
+    for (int c = col; c <= ScreenCols && end < text.size(); ++c) end += CellLength(text, end);
+    MoveCursor(row, col, -1);
+    WriteText(text.substr(start, end - start));
+}
+
+void UpdateScreenSize() { QueryScreenSize(ScreenCols, ScreenRows); }
+
+void InitTheme()
+{
+    TitleFg = 14, TitleBg = 6, StatusFg = 0, StatusBg = 3;
+    AddressDimFg = 7, AddressFg = 15, AddressBg = 9;
+    FrameFg = 3, FrameBg = 0;
+    BoxTextFg = 14, BoxBg = 4, BoxFrameFg = 0;
+    ReaderFg = 7, ReaderBg = 1;
+    SelectedFg = 15, SelectedBg = 2, TypeLabelFg = 8, SelectedLabelFg = 0;
+    MenuTextFg = 7, MenuBg = 1, InfoFg = 2, ErrorItemFg = 4;
+    DownloadFieldFg = 15, DownloadFieldBg = 12, QueryFieldFg = 15, QueryFieldBg = 12;
+}
+
+std::string CenterText(std::string_view text, int width)
+{
+    std::string out(text);
+    if ((int)text.size() < width) {
+        std::string pad((width - text.size()) / 2, ' ');
+        out = pad + out + pad;
+    }
+    if ((int)out.size() < width) out += ' ';
+    return out;
+}
+
+// Over the dots from column 4: the scheme, then the locator, cut with
+// "(...)" when it does not fit before the closing bracket.
+static void DrawAddress()
+{
+    SetColors(AddressFg, AddressBg);
+    WriteAt(2, 4, "gopher://");
+    int room = ScreenCols - 15;
+    if ((int)CurrentURL.size() > room)
+        WriteAt(2, 13, CurrentURL.substr(0, std::max(room - 5, 0)) + "(...)");
+    else
+        WriteAt(2, 13, CurrentURL);
+}
+
+void DrawScreenFrame()
+{
+    SetColors(TitleFg, TitleBg);
+    WriteAt(1, 1, CenterText("Tallowmarten v0.83", ScreenCols));
+    SetColors(FrameFg, FrameBg);
+    WriteAt(2, 1, FrameChars[0]);
+    WriteAt(2, ScreenCols, FrameChars[2]);
+    for (int row = 3; row <= ScreenRows - 1; ++row) {
+        WriteAt(row, 1, FrameChars[3]);
+        WriteAt(row, ScreenCols, FrameChars[3]);
+    }
+    SetColors(AddressDimFg, AddressBg);
+    WriteAt(2, 2, " [" + RepeatText(".", ScreenCols - 6) + "] ");
+    DrawAddress();
+    SetColors(StatusFg, StatusBg);
+    WriteAt(ScreenRows, 1, std::string(std::max(ScreenCols, 0), ' '));
+}
+
+void ClearWorkArea()
+{
+    SetColors(0, MenuBg);
+    std::string blank(std::max(ScreenCols - 2, 0), ' ');
+    for (int row = 3; row <= ScreenRows - 1; ++row) WriteAt(row, 2, blank);
+}
+
+void DrawStatusLine(std::string_view text)
+{
+    SetColors(StatusFg, StatusBg);
+    WriteAt(ScreenRows, 1, std::string(std::max(ScreenCols, 0), ' '));
+    size_t room = std::max(ScreenCols - 16, 0);
+    std::string shown;
+    if (text.size() > room)
+        shown = std::string(text.substr(0, std::max(ScreenCols - 19, 0))) + "...";
+    else
+        shown = std::string(text) + std::string(room - text.size(), ' ');
+    WriteAt(ScreenRows, 1, " " + shown + " (F1 for Help) ");
+}
+
+void DrawScrollBar(long long total, int rows, long long first)
+{
+    if (total <= rows) return;
+    SetColors(FrameFg, FrameBg);
+    double share = double(first - 1) / double(total - rows);
+    int thumb = 4 + (int)std::floor(share * (rows - 3));
+    thumb = std::clamp(thumb, 4, std::max(ScreenRows - 2, 4));
+    WriteAt(3, ScreenCols, FrameChars[6]);
+    WriteAt(ScreenRows - 1, ScreenCols, FrameChars[8]);
+    for (int row = 4; row <= ScreenRows - 2; ++row) WriteAt(row, ScreenCols, FrameChars[7]);
+    SetColors(FrameBg, FrameFg);
+    WriteAt(thumb, ScreenCols, " ");
+}

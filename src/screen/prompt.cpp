@@ -1,0 +1,153 @@
+// The line input field, the address bar prompt and the query and download
+// dialogs. Editing only appends and removes at the end.
+#include "screen/prompt.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "screen/frame.h"
+#include "screen/message.h"
+#include "screen/terminal.h"
+#include "shell/history.h"
+#include "shell/state.h"
+
+enum { DialogWidth = 40, DialogText = 36 };
+
+static bool IsPrintable(const std::string& key)
+{
+    return key.size() == 1 && (unsigned char)key[0] > 31;
+}
+
+// Typing appends, Backspace removes the last character; true when the key
+// was one of those two.
+static bool ApplyEditKey(std::string& text, const std::string& key)
+{
+    if (IsPrintable(key)) {
+        text += key;
+    } else if (key == KeyBackspace) {
+        if (!text.empty()) text.pop_back();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The end of a text that is too long for its field stays visible.
+static std::string TailOf(const std::string& text, int width)
+{
+    return text.substr(text.size() - std::max(width, 0));
+}
+
+static std::string NextKey()
+{
+    DrainKeys();
+    WaitKey(-1);
+    return ReadKey();
+}
+
+std::string EditField(int col, int row, int width, int fg, int bg, std::string initial)
+{
+    std::string text = std::move(initial), key;
+    while (key != KeyEnter && key != KeyEscape) {
+        MoveCursor(row, col, 1);
+        SetColors(fg, bg);
+        WriteAt(row, col, std::string(std::max(width, 0), ' '));
+        bool fits = (int)text.size() <= width;
+        WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
+        key = NextKey();
+        if (key == KeyEscape) text = EscapeText;
+        else ApplyEditKey(text, key);
+    }
+    return text;
+}
+
+// The locator being edited over the address bar from column 13, dots after
+// it; the cursor stays right after the shown text.
+static void DrawAddressField(const std::string& text, int width)
+{
+    MoveCursor(2, 13, 1);
+    int shown = width;
+    if ((int)text.size() > width) {
+        SetColors(AddressDimFg, AddressBg);
+        WriteAt(2, 13, "...");
+        SetColors(AddressFg, AddressBg);
+        WriteAt(2, 16, TailOf(text, width - 3));
+    } else {
+        shown = text.size();
+        SetColors(AddressFg, AddressBg);
+        WriteAt(2, 13, text);
+        SetColors(AddressDimFg, AddressBg);
+        WriteAt(2, 13 + shown, RepeatText(".", width - shown));
+    }
+    MoveCursor(2, 13 + std::max(shown, 0), -1);
+}
+
+std::string AskForURL(std::string initial)
+{
+    std::string text = std::move(initial), result;
+    NextURL.clear();
+    int width = ScreenCols - 15;
+    while (result.empty()) {
+        DrawAddressField(text, width);
+        Pause(1);
+        std::string key = NextKey();
+        if (ApplyEditKey(text, key)) continue;
+        if (key == KeyTab) {
+            result = CurrentURL;
+            HistoryMark = DoNotHistorize;
+            SkipView = true;
+        } else if (key == KeyEscape) {
+            QuitProgram("");
+        } else if (key == KeyEnter) {
+            result = text;
+        }
+    }
+    return result;
+}
+
+// The dialogs' box in the middle of the screen, and the column and row of
+// its top-left corner.
+static void DrawDialog(int lines, int& left, int& top)
+{
+    left = ScreenCols / 2 - 19;
+    top = ScreenRows / 2 - 5;
+    DrawBox(top, left, DialogWidth - 2, lines);
+}
+
+std::string AskQuery()
+{
+    int left, top;
+    DrawDialog(3, left, top);
+    SetColors(BoxTextFg, BoxBg);
+    WriteAt(top + 1, left + 2, "Enter a query...                    ");
+    return EditField(left + 2, top + 3, DialogText, QueryFieldFg, QueryFieldBg, "");
+}
+
+static std::string WorkingDirectory()
+{
+    char* path = getcwd(nullptr, 0);
+    std::string dir = path ? path : "";
+    free(path);
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+std::string AskDownloadFileName()
+{
+    int left, top;
+    DrawDialog(6, left, top);
+    WriteAt(top, left + 10, "[ Download a file ]");
+    static const char* const lines[] = {
+        "The selected file type is not       ",
+        "supported natively by Tallowmarten. ",
+        "Please enter the filename to which  ",
+        "the file will be downloaded.        ",
+        "(Press the <ESCAPE> key to abort)   ",
+    };
+    SetColors(BoxTextFg, BoxBg);
+    for (int k = 0; k < 5; ++k) WriteAt(top + 1 + k, left + 2, lines[k]);
+    return EditField(left + 2, top + 6, DialogText, DownloadFieldFg, DownloadFieldBg,
+                     WorkingDirectory());
+}
