@@ -20,9 +20,9 @@ public:
     socket(const socket&) = delete;
     socket& operator=(const socket&) = delete;
 
-    // 0 connected; 1 no socket; 2 host not found; 3 connect failed or timed
-    // out; 4 address reuse refused.
-    int connect_to(const std::string& host, uint16_t port);
+    // 0 connected; 1 no socket; 2 host not found; 3 connect failed, timed
+    // out or port outside 1..65535; 4 address reuse refused.
+    int connect_to(const std::string& host, int port);
     int queue_bytes(const void* data, int count);
     bool queue_line(const std::string& text);
     // timeout_ms -1: one attempt; 0: no limit; > 0: at most that long. count
@@ -38,18 +38,26 @@ public:
 private:
     void send_loop();
     void receive_loop();
+    void store_received(const char* bytes, int count);
+    void wait_for_sends();
 
+    // send_ready wakes the send thread (bytes queued, connected, quit) and
+    // a disconnect waiting for the queue to drain (bytes sent, closed).
     std::vector<char> send_queue;
     std::atomic<int> send_start{0}, send_end{0};
+    int64_t sent_total = 0;  // under send_lock: how a stalled send shows
     std::mutex send_lock;
     std::condition_variable send_ready;
+    // recv_ready wakes the receive thread (connected, quit) and readers
+    // (bytes arrived, closed).
     std::vector<char> recv_buffer;
     std::atomic<int> recv_start{0}, recv_end{0};
-    std::mutex recv_lock;
+    mutable std::mutex recv_lock;
     std::condition_variable recv_ready;
     sockaddr_in peer_address{};
     std::atomic<int> handle{-1};
     std::atomic<int> quit{0};
+    int owned_handle = -1;  // closed by the destructor, after the threads end
     std::thread send_thread, recv_thread;
 };
 

@@ -1,0 +1,339 @@
+// chi::socket: the connection's two threads, its buffers and the reads the
+// fetch and the proxy tunnel make on it.
+#include "net/socket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace chi {
+
+namespace {
+
+constexpr int InitialCapacity = 4096;
+constexpr int ChunkBytes = 256 * 1024;  // most bytes moved per recv or send
+constexpr int ConnectLimitMs = 20000;
+// A disconnect stops waiting for the queue once no byte has left for this long.
+constexpr auto SendStallLimit = std::chrono::milliseconds(1000);
+
+const char* const StatusTexts[] = {
+    "No error",           "Failed initialization", "Failed to resolve host",
+    "Failed connection",  "Failed to reuse socket", "Failed to bind socket",
+    "Failed listening",
+};
+
+// Connects a blocking socket, giving up after limit_ms; the socket is left
+// blocking again.
+bool ConnectWithin(int fd, const sockaddr_in& address, int limit_ms)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result != 0 && errno != EINPROGRESS) return false;
+    if (result != 0) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+        pollfd watch{fd, POLLOUT, 0};
+        for (;;) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            int ready = poll(&watch, 1, std::max<int>(0, left.count()));
+            if (ready > 0) break;
+            if (ready == 0 || errno != EINTR) return false;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+            return false;
+    }
+    return fcntl(fd, F_SETFL, flags) == 0;
+}
+
+std::string HostPart(std::string host)
+{
+    const std::string scheme = "http://";
+    while (host.compare(0, scheme.size(), scheme) == 0) host.erase(0, scheme.size());
+    return host.substr(0, host.find('/'));
+}
+
+}  // namespace
+
+std::string status_text(int code)
+{
+    if (code < 0 || code >= int(std::size(StatusTexts))) return "";
+    return StatusTexts[code];
+}
+
+uint32_t resolve_ipv4(const std::string& host)
+{
+    in_addr_t dotted = inet_addr(host.c_str());
+    if (dotted != INADDR_NONE) return dotted;
+    hostent* entry = gethostbyname(HostPart(host).c_str());
+    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0])
+        return INADDR_NONE;
+    uint32_t address;
+    std::memcpy(&address, entry->h_addr_list[0], 4);
+    return address;
+}
+
+socket::socket() : send_queue(InitialCapacity), recv_buffer(InitialCapacity)
+{
+    // Signals are for the main thread: its handlers must not land here, and a
+    // recv must not end early because of one.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    recv_thread = std::thread(&socket::receive_loop, this);
+    send_thread = std::thread(&socket::send_loop, this);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+socket::~socket()
+{
+    disconnect();
+    quit = -1;
+    { std::lock_guard<std::mutex> lock(recv_lock); }
+    recv_ready.notify_all();
+    { std::lock_guard<std::mutex> lock(send_lock); }
+    send_ready.notify_all();
+    recv_thread.join();
+    send_thread.join();
+    if (owned_handle != -1) close(owned_handle);
+}
+
+int socket::connect_to(const std::string& host, int port)
+{
+    uint32_t address = resolve_ipv4(host);
+    if (address == INADDR_NONE) return 2;
+    if (port < 1 || port > 65535) return 3;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 1;
+    int one = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+        close(fd);
+        return 4;
+    }
+    peer_address = sockaddr_in{};
+    peer_address.sin_family = AF_INET;
+    peer_address.sin_port = htons(uint16_t(port));
+    peer_address.sin_addr.s_addr = address;
+    if (!ConnectWithin(fd, peer_address, ConnectLimitMs)) {
+        close(fd);
+        return 3;
+    }
+    owned_handle = fd;
+    {
+        std::lock_guard<std::mutex> r(recv_lock);
+        std::lock_guard<std::mutex> s(send_lock);
+        handle = fd;
+    }
+    recv_ready.notify_all();
+    send_ready.notify_all();
+    return 0;
+}
+
+int socket::queue_bytes(const void* data, int count)
+{
+    if (count <= 0) return 0;
+    {
+        std::lock_guard<std::mutex> lock(send_lock);
+        if (int(send_queue.size()) - send_end < count) send_queue.resize(send_end + count);
+        std::memcpy(send_queue.data() + send_end, data, count);
+        send_end += count;
+    }
+    send_ready.notify_all();
+    return count;
+}
+
+bool socket::queue_line(const std::string& text)
+{
+    queue_bytes(text.data(), int(text.size()));
+    queue_bytes("\r\n", 2);
+    return true;
+}
+
+// Sends from a copy taken under the lock, so queue_bytes may grow the queue
+// while a send is under way.
+void socket::send_loop()
+{
+    std::vector<char> chunk(ChunkBytes);
+    std::unique_lock<std::mutex> lock(send_lock);
+    for (;;) {
+        send_ready.wait(lock, [&] { return quit != 0 || (handle != -1 && send_end > send_start); });
+        if (quit != 0) return;
+        int fd = handle;
+        int n = std::min(send_end - send_start, ChunkBytes);
+        std::memcpy(chunk.data(), send_queue.data() + send_start, n);
+        lock.unlock();
+        ssize_t sent = ::send(fd, chunk.data(), n, MSG_NOSIGNAL);
+        lock.lock();
+        if (sent <= 0) {
+            send_start = send_end = 0;
+            lock.unlock();
+            disconnect();
+            lock.lock();
+            continue;
+        }
+        send_start += int(sent);
+        if (send_start == send_end) send_start = send_end = 0;
+        sent_total += sent;
+        send_ready.notify_all();
+    }
+}
+
+void socket::receive_loop()
+{
+    std::vector<char> chunk(ChunkBytes);
+    for (;;) {
+        int fd;
+        {
+            std::unique_lock<std::mutex> lock(recv_lock);
+            recv_ready.wait(lock, [&] { return quit != 0 || handle != -1; });
+            if (quit != 0) return;
+            fd = handle;
+        }
+        ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+        if (n <= 0) {
+            disconnect();
+            continue;
+        }
+        store_received(chunk.data(), int(n));
+    }
+}
+
+// Compaction moves the unread bytes only when at least as many were taken
+// since the last one, so its cost stays linear in the bytes received.
+void socket::store_received(const char* bytes, int count)
+{
+    {
+        std::lock_guard<std::mutex> lock(recv_lock);
+        if (recv_end > 0 && recv_start == recv_end) recv_start = recv_end = 0;
+        if (int(recv_buffer.size()) - recv_end < count) recv_buffer.resize(recv_end + count);
+        std::memcpy(recv_buffer.data() + recv_end, bytes, count);
+        recv_end += count;
+        int unread = recv_end - recv_start;
+        if (recv_end > int(recv_buffer.size()) / 2 && recv_start >= unread) {
+            std::memmove(recv_buffer.data(), recv_buffer.data() + recv_start, unread);
+            recv_start = 0;
+            recv_end = unread;
+        }
+    }
+    recv_ready.notify_all();
+}
+
+int socket::get(void* destination, int& count, int timeout_ms, bool peek)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    char* copy_to = static_cast<char*>(destination);
+    int wanted = std::max(count, 0);
+    int asked = wanted;
+    std::unique_lock<std::mutex> lock(recv_lock);
+    while (wanted > 0) {
+        int take = std::min(wanted, recv_end - recv_start);
+        if (take > 0) {
+            std::memcpy(copy_to, recv_buffer.data() + recv_start, take);
+            if (!peek) recv_start += take;
+            copy_to += take;
+            wanted -= take;
+            if (wanted == 0) break;
+        }
+        if (timeout_ms < 0) break;
+        if (timeout_ms > 0 && std::chrono::steady_clock::now() >= deadline) break;
+        if (handle == -1 && recv_end == recv_start) break;
+        int seen = recv_end - recv_start;
+        auto arrived = [&] { return recv_end - recv_start > seen || handle == -1; };
+        if (timeout_ms > 0)
+            recv_ready.wait_until(lock, deadline, arrived);
+        else
+            recv_ready.wait(lock, arrived);
+    }
+    count = asked - wanted;
+    return wanted == 0 && asked > 0 ? asked : 0;
+}
+
+int socket::pending() const
+{
+    std::lock_guard<std::mutex> lock(recv_lock);
+    return recv_end - recv_start;
+}
+
+bool socket::closed() const
+{
+    return handle == -1;
+}
+
+bool socket::consume(int count)
+{
+    std::lock_guard<std::mutex> lock(recv_lock);
+    if (count < 0 || recv_end - recv_start < count) return false;
+    recv_start += count;
+    return true;
+}
+
+// Each arrival is searched only from delimiter length - 1 bytes before it:
+// the text before that held no delimiter.
+std::string socket::read_until(const std::string& delimiter)
+{
+    std::string text;
+    size_t overlap = delimiter.empty() ? 0 : delimiter.size() - 1;
+    std::unique_lock<std::mutex> lock(recv_lock);
+    for (;;) {
+        recv_ready.wait(lock, [&] { return recv_end > recv_start || handle == -1; });
+        int n = recv_end - recv_start;
+        if (n == 0) return text;
+        size_t before = text.size();
+        text.append(recv_buffer.data() + recv_start, n);
+        size_t found = text.find(delimiter, before > overlap ? before - overlap : 0);
+        if (found != std::string::npos) {
+            text.resize(found + delimiter.size());
+            recv_start += int(text.size() - before);
+            return text;
+        }
+        recv_start += n;
+    }
+}
+
+std::string socket::read_line()
+{
+    std::string line = read_until("\r\n");
+    return line.size() <= 2 ? std::string() : line.substr(0, line.size() - 2);
+}
+
+// Waits for the queue to drain, but only while the bytes can still leave:
+// the connection is open and the send thread keeps sending.
+void socket::wait_for_sends()
+{
+    std::unique_lock<std::mutex> lock(send_lock);
+    while (send_end != 0 && handle != -1 && quit == 0) {
+        int64_t sent_before = sent_total;
+        bool moved = send_ready.wait_for(lock, SendStallLimit, [&] {
+            return send_end == 0 || handle == -1 || quit != 0 || sent_total != sent_before;
+        });
+        if (!moved) return;
+    }
+}
+
+int socket::disconnect()
+{
+    wait_for_sends();
+    int result = 0;
+    {
+        std::lock_guard<std::mutex> r(recv_lock);
+        std::lock_guard<std::mutex> s(send_lock);
+        int fd = handle.exchange(-1);
+        if (fd != -1) result = shutdown(fd, SHUT_RDWR);
+    }
+    recv_ready.notify_all();
+    send_ready.notify_all();
+    return result;
+}
+
+}  // namespace chi
