@@ -1,0 +1,215 @@
+// The interactive mode: the screen set-up, the address prompt that insists
+// on a valid locator, and the navigation loop that fetches, searches,
+// downloads or refuses each locator and hands it to the viewer of its type.
+#include "shell/navigation.h"
+
+#include <cstdio>
+#include <string>
+
+#include "net/fetch.h"
+#include "screen/frame.h"
+#include "screen/message.h"
+#include "screen/prompt.h"
+#include "screen/terminal.h"
+#include "shell/history.h"
+#include "shell/save.h"
+#include "shell/state.h"
+#include "shell/url.h"
+#include "view/html.h"
+#include "view/menu.h"
+#include "view/text.h"
+
+namespace {
+
+const std::string TooSmallText =
+    "The terminal is too small. The minimal required size is 40 columns x 20 rows.";
+const std::string WrongUrlText = "Wrong URL! Please specify a valid URL and try again.";
+const std::string NonGopherText =
+    "You clicked on a non-gopher URL link. Tallowmarten do not support such links.\n"
+    "Please use a client proper to the target protocol.\n\nPress any key...";
+const std::string UnhandledText = "Unhandled file type, can't process. Sorry. Press any key...";
+const std::string QueryAbortedText = "The query has been aborted!";
+const std::string DownloadAbortedText = "The downloading has been aborted!";
+const std::string FileExistsText =
+    "The specified file already exists! Press any key, and try again.";
+const std::string DownloadedText = "The file has been downloaded successfully. Press any key...";
+const std::string SaveFailedText =
+    "An error condition occurred. The file could not be saved. Press any key...";
+const std::string ShowInterruptedText =
+    "The transfer was interrupted. Showing what has arrived.\n\nPress any key...";
+const std::string SaveInterruptedText =
+    "The transfer was interrupted. The file was not saved. Press any key...";
+
+void SetUpScreen()
+{
+    WaitKey(250);
+    UpdateScreenSize();
+    if (ScreenCols < 40 || ScreenRows < 20) WriteText(TooSmallText, true);
+    SetColors(7, 0);
+    ClearScreen();
+    InitTheme();
+    ClearWorkArea();
+    DrawScreenFrame();
+}
+
+// The address prompt for a locator the user types: what is typed and
+// confirmed with Enter is always fetched, even after an earlier step that
+// had nothing to show; only Tab keeps the page held in FileBuffer. A Tab
+// followed by typing in the same prompt leaves no trace.
+std::string AskForTypedURL(const std::string& initial)
+{
+    std::string mark = HistoryMark;
+    SkipView = false;
+    std::string typed = AskForURL(initial);
+    if (typed != CurrentURL) {
+        SkipView = false;
+        HistoryMark = mark;
+    }
+    return typed;
+}
+
+void FetchCurrent(const std::string& query)
+{
+    FetchInterrupted = false;
+    FetchResource(GetUrlPart(CurrentURL, "server"), RoundedNumber(GetUrlPart(CurrentURL, "port")),
+                  GetUrlPart(CurrentURL, "selector"), query);
+}
+
+void FetchForViewer(const std::string& query)
+{
+    FetchCurrent(query);
+    if (FetchInterrupted) ShowMessage(ShowInterruptedText, -1);
+}
+
+void Search()
+{
+    if (QueryText.empty()) QueryText = AskQuery();
+    if (QueryText == EscapeText) {
+        // The Escape text must reach neither History nor a later search.
+        QueryText.clear();
+        ShowMessage(QueryAbortedText, 1000);
+        HistoryMark = DoNotHistorize;
+        SkipView = true;
+        return;
+    }
+    FetchForViewer(QueryText);
+}
+
+bool FileExists(const std::string& name)
+{
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file) std::fclose(file);
+    return file != nullptr;
+}
+
+// After the download's fetch: a host that was not found leaves the previous
+// page in FileBuffer, and a cut transfer only part of the file; neither is
+// saved.
+void SaveDownload()
+{
+    if (SkipView) return;
+    if (FetchInterrupted) {
+        ShowMessage(SaveInterruptedText, -1);
+    } else if (SaveBufferToFile(SaveToFile)) {
+        ShowMessage(SaveFailedText, -1);
+    } else {
+        ShowMessage(DownloadedText, -1);
+    }
+}
+
+void Download()
+{
+    SaveToFile = AskDownloadFileName();
+    if (SaveToFile.empty() || SaveToFile == EscapeText) {
+        ShowMessage(DownloadAbortedText, 1000);
+        SkipView = true;
+    } else if (FileExists(SaveToFile)) {
+        ShowMessage(FileExistsText, -1);
+        SkipView = true;
+    } else {
+        FetchCurrent("");
+        SaveDownload();
+    }
+}
+
+void ActOnType(const std::string& type)
+{
+    if (type == "0" || type == "1" || type == "h") {
+        FetchForViewer("");
+    } else if (type == "7") {
+        Search();
+    } else if (type == "2" || type == "8") {
+        ShowMessage(UnhandledText, -1);
+        SkipView = true;
+    } else {
+        Download();
+    }
+}
+
+void ShowResource(const std::string& type)
+{
+    if (SkipView) RecoverFromSkip();
+    else if (type == "1" || type == "7") BrowseMenu();
+    else if (type == "0") ReadText();
+    else if (type == "h") ReadHtml();
+    else RecoverFromSkip();
+}
+
+void RecordPageLeft()
+{
+    if (HistoryMark == DoNotHistorize) {
+        HistoryMark.clear();
+    } else {
+        PushHistory(CurrentURL, QueryText);
+        QueryText.clear();
+    }
+}
+
+void RunPass()
+{
+    CurrentURL = NormalizeUrl(CurrentURL);
+    NextURL.clear();
+    std::string type = GetUrlPart(CurrentURL, "GopherType");
+    if (IsNonGopherLink(CurrentURL)) {
+        ShowMessage(NonGopherText, -1);
+        SkipView = true;
+    } else {
+        ActOnType(type);
+    }
+    DrainKeys();
+    ShowResource(type);
+    NextURL = PromptUntilValid(NextURL);
+    RecordPageLeft();
+    CurrentURL = NextURL;
+}
+
+}  // namespace
+
+std::string PromptUntilValid(std::string locator)
+{
+    while (!IsValidUrl(locator)) {
+        if (!FirstPrompt) ShowMessage(WrongUrlText, 1500);
+        FirstPrompt = false;
+        ClearWorkArea();
+        locator = AskForTypedURL(locator);
+    }
+    return locator;
+}
+
+void RecoverFromSkip()
+{
+    DrainKeys();
+    if (!History[1].empty()) {
+        GoBack();
+    } else {
+        ClearWorkArea();
+        NextURL = AskForTypedURL(CurrentURL);
+    }
+}
+
+void RunInteractive()
+{
+    SetUpScreen();
+    CurrentURL = PromptUntilValid(CurrentURL);
+    for (;;) RunPass();
+}
