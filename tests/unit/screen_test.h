@@ -1,0 +1,42 @@
+// For drawing tests: an in-memory screen made the program's terminal, and a
+// check of a run of cells with their colours.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "screen/frame.h"
+#include "screen/memory_screen.h"
+
+// A cols x rows screen, its size taken and the theme set, as at start-up.
+inline MemoryScreen& UseScreen(int cols, int rows)
+{
+    static std::unique_ptr<MemoryScreen> screen;
+    screen = std::make_unique<MemoryScreen>(cols, rows);
+    Term = screen.get();
+    UpdateScreenSize();
+    InitTheme();
+    return *screen;
+}
+
+// The cells from row, col on hold the characters of text, in fg on bg.
+inline ::testing::AssertionResult CellsAre(const MemoryScreen& screen, int row, int col,
+                                           const std::string& text, int fg, int bg)
+{
+    int cells = 0;
+    for (unsigned char c : text) cells += (c & 0xc0) != 0x80;
+    std::string shown = screen.text(row, col, cells);
+    if (shown != text)
+        return ::testing::AssertionFailure()
+               << "row " << row << " col " << col << ": \"" << shown << "\" instead of \""
+               << text << "\"";
+    for (int k = col; k < col + cells; ++k) {
+        const auto& cell = screen.at(row, k);
+        if (cell.fg != fg || cell.bg != bg)
+            return ::testing::AssertionFailure() << "row " << row << " col " << k << ": colours "
+                                                 << cell.fg << "/" << cell.bg << " instead of "
+                                                 << fg << "/" << bg;
+    }
+    return ::testing::AssertionSuccess();
+}
