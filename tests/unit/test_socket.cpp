@@ -1,0 +1,473 @@
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "net/socket.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs body on its own thread; a body still running after the limit fails
+// the test and ends the process, since a hung thread cannot be joined.
+void FinishWithin(double seconds, const std::function<void()>& body, const char* what)
+{
+    auto done = std::async(std::launch::async, body);
+    if (done.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::timeout) {
+        ADD_FAILURE() << what << " did not return within " << seconds << " s";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    done.get();
+}
+
+void SendAll(int fd, const std::string& bytes)
+{
+    size_t at = 0;
+    while (at < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        at += size_t(n);
+    }
+}
+
+// Every byte until the client ends its stream or 5 s pass.
+std::string ReceiveAll(int fd)
+{
+    std::string got;
+    char chunk[65536];
+    pollfd watch{fd, POLLIN, 0};
+    while (poll(&watch, 1, 5000) > 0) {
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        got.append(chunk, size_t(n));
+    }
+    return got;
+}
+
+// A one-connection server on 127.0.0.1 with a port the system chose; script
+// runs on the accepted connection, which is closed after it.
+class Peer {
+public:
+    explicit Peer(std::function<void(int)> script)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(listener, 1);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        server = std::thread([this, script] {
+            pollfd watch{listener, POLLIN, 0};
+            if (poll(&watch, 1, 5000) <= 0) return;
+            int fd = accept(listener, nullptr, nullptr);
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            script(fd);
+            close(fd);
+        });
+    }
+    ~Peer()
+    {
+        server.join();
+        close(listener);
+    }
+    int port = 0;
+
+private:
+    int listener = -1;
+    std::thread server;
+};
+
+// The first request line from the client, up to and including its LF.
+std::string AwaitRequest(int fd)
+{
+    std::string line;
+    char byte;
+    pollfd watch{fd, POLLIN, 0};
+    while (poll(&watch, 1, 5000) > 0 && ::recv(fd, &byte, 1, 0) == 1) {
+        line += byte;
+        if (byte == '\n') break;
+    }
+    return line;
+}
+
+bool WaitFor(const std::function<bool()>& condition)
+{
+    auto start = Clock::now();
+    while (!condition()) {
+        if (SecondsSince(start) > 5) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+int OpenDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+// A port that refuses: bound, never listening.
+struct RefusingPort {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    RefusingPort()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { close(fd); }
+};
+
+std::string Pattern(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = char((i * 7 + i / 251) % 256);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Socket, NewObjectIsClosedWithNothingPending)
+{
+    chi::socket connection;
+    EXPECT_TRUE(connection.closed());
+    EXPECT_EQ(connection.pending(), 0);
+    EXPECT_EQ(connection.disconnect(), 0);
+}
+
+TEST(Socket, StatusTexts)
+{
+    struct Case {
+        int code;
+        std::string text;
+    } cases[] = {
+        {0, "No error"},           {1, "Failed initialization"}, {2, "Failed to resolve host"},
+        {3, "Failed connection"},  {4, "Failed to reuse socket"}, {5, "Failed to bind socket"},
+        {6, "Failed listening"},   {7, ""},                       {-1, ""},
+    };
+    for (auto& c : cases) EXPECT_EQ(chi::status_text(c.code), c.text) << c.code;
+}
+
+TEST(Socket, ResolvesDottedAddressesAndTrimsWebPrefixes)
+{
+    struct Case {
+        std::string host;
+        uint32_t address;
+    } cases[] = {
+        {"127.0.0.1", htonl(0x7f000001)},
+        {"10.1.2.3", htonl(0x0a010203)},
+        {"localhost", htonl(0x7f000001)},
+        {"http://http://localhost/some/path", htonl(0x7f000001)},
+        {std::string(70, 'a') + ".invalid", 0xffffffffu},
+    };
+    for (auto& c : cases) EXPECT_EQ(chi::resolve_ipv4(c.host), c.address) << c.host;
+}
+
+TEST(Socket, ConnectFailuresGiveTheirCodesAndLeaveNoDescriptor)
+{
+    RefusingPort refusing;
+    struct Case {
+        std::string host;
+        int port, code;
+    } cases[] = {
+        {std::string(70, 'a') + ".invalid", 70, 2},
+        {"127.0.0.1", refusing.port, 3},
+        {"127.0.0.1", 0, 3},
+        {"127.0.0.1", 65536 + refusing.port, 3},  // must not wrap onto the port
+        {"127.0.0.1", -1, 3},
+    };
+    int before = OpenDescriptors();
+    for (auto& c : cases) {
+        chi::socket connection;
+        EXPECT_EQ(connection.connect_to(c.host, c.port), c.code) << c.host << ":" << c.port;
+        EXPECT_TRUE(connection.closed());
+        EXPECT_EQ(OpenDescriptors(), before) << c.host << ":" << c.port;
+    }
+}
+
+TEST(Socket, QueuedLinesEndInCrLf)
+{
+    struct Case {
+        std::string line, sent;
+    } cases[] = {
+        {"", "\r\n"},
+        {"abc", "abc\r\n"},
+        {"sel\tquery words", "sel\tquery words\r\n"},
+    };
+    for (auto& c : cases) {
+        std::string got;
+        {
+            Peer peer([&](int fd) { got = ReceiveAll(fd); });
+            chi::socket connection;
+            ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+            EXPECT_TRUE(connection.queue_line(c.line));
+        }
+        EXPECT_EQ(got, c.sent) << c.line;
+    }
+}
+
+TEST(Socket, QueueBytesCountsWhatItQueued)
+{
+    std::string got;
+    {
+        Peer peer([&](int fd) { got = ReceiveAll(fd); });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        EXPECT_EQ(connection.queue_bytes("xyz", 0), 0);
+        EXPECT_EQ(connection.queue_bytes("xyz", -3), 0);
+        EXPECT_EQ(connection.queue_bytes("xyz", 2), 2);
+        std::string big = Pattern(100000);  // past the first 4096 bytes of queue
+        EXPECT_EQ(connection.queue_bytes(big.data(), int(big.size())), int(big.size()));
+    }
+    EXPECT_EQ(got, "xy" + Pattern(100000));
+}
+
+TEST(Socket, GetTakesWhatIsPendingOrWaitsAsToldToAndPeekLeavesBytes)
+{
+    // Sends four bytes on request, then stays silent until the client ends.
+    Peer peer([](int fd) {
+        AwaitRequest(fd);
+        SendAll(fd, "wxyz");
+        ReceiveAll(fd);
+    });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    EXPECT_FALSE(connection.closed());
+    char buffer[10] = {};
+    int count = 1;
+    EXPECT_EQ(connection.get(buffer, count, -1, false), 0);
+    EXPECT_EQ(count, 0);
+
+    connection.queue_line("go");
+    ASSERT_TRUE(WaitFor([&] { return connection.pending() == 4; }));
+    count = 4;
+    EXPECT_EQ(connection.get(buffer, count, -1, true), 4);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(connection.pending(), 4);
+    count = 10;
+    EXPECT_EQ(connection.get(buffer, count, -1, false), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(std::string(buffer, 4), "wxyz");
+    EXPECT_EQ(connection.pending(), 0);
+
+    count = 0;
+    EXPECT_EQ(connection.get(buffer, count, 0, false), 0);
+    EXPECT_EQ(count, 0);
+
+    auto start = Clock::now();
+    count = 10;
+    EXPECT_EQ(connection.get(buffer, count, 200, false), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_GE(SecondsSince(start), 0.19);
+    EXPECT_LT(SecondsSince(start), 2.0);
+    EXPECT_FALSE(connection.closed());
+}
+
+TEST(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
+{
+    struct Case {
+        std::vector<std::string> pieces;
+        int wanted, result, delivered;
+        bool closed;
+    } cases[] = {
+        {{"12345", "67890"}, 10, 10, 10, false},  // the peer stays after sending
+        {{"abc"}, 10, 0, 3, true},                // the peer ends its stream
+    };
+    for (auto& c : cases) {
+        Peer peer([&](int fd) {
+            for (auto& piece : c.pieces) {
+                SendAll(fd, piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            if (!c.closed) ReceiveAll(fd);
+        });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        char buffer[16] = {};
+        int count = c.wanted;
+        EXPECT_EQ(connection.get(buffer, count, 0, false), c.result);
+        EXPECT_EQ(count, c.delivered);
+        std::string all;
+        for (auto& piece : c.pieces) all += piece;
+        EXPECT_EQ(std::string(buffer, count), all.substr(0, count));
+        EXPECT_EQ(connection.closed(), c.closed);
+    }
+}
+
+TEST(Socket, ReadLineSplitsAtCrLfAndDropsTheLastTwoBytesAtTheEnd)
+{
+    Peer peer([](int fd) { SendAll(fd, "ab\r\ncd"); });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    EXPECT_EQ(connection.read_line(), "ab");
+    EXPECT_EQ(connection.read_line(), "");
+    EXPECT_EQ(connection.pending(), 0);
+    EXPECT_TRUE(connection.closed());
+    EXPECT_EQ(connection.read_line(), "");
+}
+
+TEST(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
+{
+    struct Case {
+        std::vector<std::string> pieces;
+        std::string delimiter, text, left;
+    } cases[] = {
+        {{"HTTP/1.0 200 OK\r", "\nrest"}, "\r\n", "HTTP/1.0 200 OK\r\n", "rest"},
+        {{"xxE", "N", "Dyy"}, "END", "xxEND", "yy"},
+        {{"aEN", "xEND"}, "END", "aENxEND", ""},
+        {{"no end here"}, "END", "no end here", ""},  // the peer closes first
+    };
+    for (auto& c : cases) {
+        Peer peer([&](int fd) {
+            for (auto& piece : c.pieces) {
+                SendAll(fd, piece);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+        });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        EXPECT_EQ(connection.read_until(c.delimiter), c.text);
+        ASSERT_TRUE(WaitFor([&] { return connection.closed(); }));
+        std::string left(64, '\0');
+        int count = int(left.size());
+        connection.get(left.data(), count, 0, false);
+        EXPECT_EQ(left.substr(0, count), c.left) << c.text;
+    }
+}
+
+TEST(Socket, ConsumeTakesOnlyWhatIsPending)
+{
+    Peer peer([](int fd) { SendAll(fd, "123456"); });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_TRUE(WaitFor([&] { return connection.closed(); }));
+    EXPECT_FALSE(connection.consume(7));
+    EXPECT_FALSE(connection.consume(-1));
+    EXPECT_EQ(connection.pending(), 6);
+    EXPECT_TRUE(connection.consume(2));
+    EXPECT_TRUE(connection.consume(0));
+    EXPECT_EQ(connection.read_until("6"), "3456");
+}
+
+TEST(Socket, BurstsArriveWholeAndInOrder)
+{
+    for (size_t size : {size_t(10000), size_t(12) << 20}) {
+        std::string sent = Pattern(size);
+        Peer peer([&](int fd) { SendAll(fd, sent); });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        std::string got;
+        char chunk[100000];
+        auto start = Clock::now();
+        while (!(connection.closed() && connection.pending() == 0) && SecondsSince(start) < 10) {
+            int count = sizeof chunk;
+            connection.get(chunk, count, 100, false);
+            got.append(chunk, count);
+        }
+        EXPECT_EQ(got.size(), size);
+        EXPECT_TRUE(got == sent) << size;
+    }
+}
+
+TEST(Socket, ByteByByteReaderGetsEveryByte)
+{
+    std::string sent = Pattern(300000);
+    Peer peer([&](int fd) { SendAll(fd, sent); });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    std::string got;
+    auto start = Clock::now();
+    while (!(connection.closed() && connection.pending() == 0) && SecondsSince(start) < 10) {
+        char byte;
+        int count = 1;
+        if (connection.get(&byte, count, -1, false) == 1) got += byte;
+    }
+    EXPECT_TRUE(got == sent);
+}
+
+TEST(Socket, DestructorReturnsWhileTheReceiveThreadWaitsOnASilentPeer)
+{
+    Peer peer([](int fd) { ReceiveAll(fd); });
+    auto connection = std::make_unique<chi::socket>();
+    ASSERT_EQ(connection->connect_to("127.0.0.1", peer.port), 0);
+    connection->queue_line("selector");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    FinishWithin(3, [&] { connection.reset(); }, "the destructor");
+}
+
+TEST(Socket, DisconnectReturnsWithBytesQueuedAfterTheClose)
+{
+    Peer peer([](int) {});
+    auto connection = std::make_unique<chi::socket>();
+    ASSERT_EQ(connection->connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_TRUE(WaitFor([&] { return connection->closed(); }));
+    EXPECT_EQ(connection->queue_line("too late"), true);
+    FinishWithin(3, [&] {
+        EXPECT_EQ(connection->disconnect(), 0);
+        connection.reset();
+    }, "disconnect");
+}
+
+TEST(Socket, APeerThatResetsClosesTheConnectionOnly)
+{
+    Peer peer([](int fd) {
+        AwaitRequest(fd);
+        linger abort{1, 0};
+        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    connection.queue_line("go");
+    EXPECT_TRUE(WaitFor([&] {
+        connection.queue_line("more");
+        return connection.closed();
+    }));
+}
+
+TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
+{
+    int before = OpenDescriptors();
+    {
+        Peer peer([](int fd) {
+            AwaitRequest(fd);
+            SendAll(fd, Pattern(50000));
+        });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        connection.queue_line("");
+        std::string all = connection.read_until("never there");
+        EXPECT_EQ(all.size(), 50000u);
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
