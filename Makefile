@@ -16,8 +16,10 @@ build: deps
 	@$(CMAKE) $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# Without ARGS: the demo site of demo/, served on 127.0.0.1 for the run.
 run: build
-	$(BUILD)/tmarten $(ARGS)
+	@if [ -n "$(ARGS)" ]; then $(BUILD)/tmarten $(ARGS); \
+	else TMARTEN=$(BUILD)/tmarten sh scripts/demo; fi
 
 test: build unit-asan unit-tsan
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
