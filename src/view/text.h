@@ -1,4 +1,36 @@
 // The text reader, whose view the HTML page also uses.
 #pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
+// The display lines of a text cut to a width. A line is kept as 8 bytes
+// pointing into the text (or into a cleaned copy of a logical line that held
+// control codes), so a text of tens of MiB costs no string per line.
+struct TextLines {
+    std::string_view source;
+    std::vector<char> cleaned;
+    std::vector<uint64_t> lines;
+
+    long long count() const { return (long long)lines.size(); }
+    std::string line(long long n) const;  // n from 1 to count()
+};
+
+// Tabs become 8 spaces, other control codes vanish, a line feed ends a line,
+// a last line "." is the end mark; long lines break as WrapNextLine does.
+TextLines SplitTextLines(std::string_view text, int width);
+
+// The reader's top line after a key: moved, then held between 1 and the
+// first line of the last full page.
+long long MovedTop(const std::string& key, long long top, long long count, int rows);
+std::string FileSizeText(int64_t bytes);  // "File size: 1.50 KiB"
+
+// The keys the menu browser and the reader share: F5 (limited to twice a
+// second after opened), Escape, Backspace, Tab and F1 with the given help.
+void ViewerCommand(const std::string& key, double opened, int help);
+
+// The reader's view of a text, the status line giving FileSize; returns when
+// NextURL is set.
+void ViewText(std::string_view text, double opened);
 void ReadText();

@@ -1,0 +1,154 @@
+// HTML pages as text: the nine rewriting passes and the reader's view.
+#include "view/html.h"
+
+#include <cstring>
+
+#include "net/fetch.h"
+#include "screen/message.h"
+#include "screen/terminal.h"
+#include "view/text.h"
+
+static char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+static bool MatchesAt(const char* s, size_t n, size_t at, const std::string& pattern)
+{
+    if (n - at < pattern.size()) return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (LowerCase(s[at + i]) != pattern[i]) return false;
+    return true;
+}
+
+// The first position from at where the pattern's first byte (any case) stands.
+static size_t NextCandidate(const char* s, size_t n, size_t at, char first)
+{
+    if (first < 'a' || first > 'z') {
+        const void* hit = std::memchr(s + at, first, n - at);
+        return hit ? (const char*)hit - s : n;
+    }
+    while (at < n && LowerCase(s[at]) != first) ++at;
+    return at;
+}
+
+void ReplaceText(std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    // The replacement is written over the unread end of its occurrence and
+    // read again from there; being shorter than the pattern, it never
+    // reaches the bytes already written.
+    char* s = text.data();
+    size_t n = text.size(), m = pattern.size(), k = replacement.size();
+    size_t w = 0, r = 0;
+    while (r < n) {
+        size_t next = NextCandidate(s, n, r, pattern[0]);
+        std::memmove(s + w, s + r, next - r);
+        w += next - r;
+        r = next;
+        if (r == n) break;
+        if (MatchesAt(s, n, r, pattern)) {
+            r += m - k;
+            std::memcpy(s + r, replacement.data(), k);
+        } else {
+            s[w++] = s[r++];
+        }
+    }
+    text.resize(w);
+}
+
+void BlankText(std::string& text, const std::string& pattern)
+{
+    char* s = text.data();
+    size_t n = text.size();
+    for (size_t r = NextCandidate(s, n, 0, pattern[0]); r < n;
+         r = NextCandidate(s, n, r + 1, pattern[0]))
+        if (MatchesAt(s, n, r, pattern)) std::memset(s + r, ' ', pattern.size());
+}
+
+void StripTags(std::string& text)
+{
+    size_t w = 0;
+    bool inTag = false;
+    for (char c : text) {
+        if (c == '<') {
+            inTag = true;
+        } else if (c == '>') {
+            inTag = false;
+            text[w++] = ' ';
+        } else if (!inTag) {
+            text[w++] = c;
+        }
+    }
+    text.resize(w);
+}
+
+// The page's bytes that are text, from "<body" on when there is one; tabs,
+// carriage returns and line feeds already blanked.
+static std::string WorkingText(std::string_view page)
+{
+    std::string text;
+    text.reserve(page.size());
+    for (char c : page) {
+        if (c == '\t' || c == '\r' || c == '\n')
+            text += ' ';
+        else if ((unsigned char)c >= 32)
+            text += c;
+    }
+    const std::string body = "<body";
+    size_t at = NextCandidate(text.data(), text.size(), 0, body[0]);
+    while (at < text.size() && !MatchesAt(text.data(), text.size(), at, body))
+        at = NextCandidate(text.data(), text.size(), at + 1, body[0]);
+    if (at < text.size()) text.erase(0, at);
+    return text;
+}
+
+// Every run of spaces becomes one space, as replacing runs of 10 down to 2
+// spaces by one does.
+static void CollapseSpaces(std::string& text)
+{
+    size_t w = 0;
+    bool afterSpace = false;
+    for (char c : text) {
+        if (c != ' ' || !afterSpace) text[w++] = c;
+        afterSpace = c == ' ';
+    }
+    text.resize(w);
+}
+
+static void ShowPass(int pass)
+{
+    ShowMessage("Processing HTML input... [" + std::to_string(pass) + "/9]\nPlease wait...", 0);
+}
+
+std::string ConvertHtml(std::string_view page)
+{
+    ShowPass(1);
+    std::string text = WorkingText(page);
+    ShowPass(2);
+    ReplaceText(text, "<br>", "\n");
+    ReplaceText(text, "<p>", "\n");
+    ShowPass(3);
+    ReplaceText(text, "<tr>", "\n");
+    BlankText(text, "</td>");
+    ShowPass(4);
+    ReplaceText(text, "&copy;", "(C)");
+    ReplaceText(text, "&quot;", "\"");
+    ShowPass(5);
+    ReplaceText(text, "&bull;", "*");
+    StripTags(text);
+    ShowPass(6);
+    ReplaceText(text, "&rarr;", "->");
+    ReplaceText(text, "&larr;", "<-");
+    ShowPass(7);
+    ReplaceText(text, "&gt;", ">");
+    ReplaceText(text, "&lt;", "<");
+    ShowPass(8);
+    CollapseSpaces(text);
+    ShowPass(9);
+    BlankText(text, "&nbsp;");
+    ReplaceText(text, "&amp;", "&");
+    return text;
+}
+
+void ReadHtml()
+{
+    std::string text = ConvertHtml(std::string_view(FileBuffer.data(), FileSize));
+    ViewText(text, NowSeconds());
+}
