@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "net/fetch.h"
+#include "screen/message.h"
+#include "screen_test.h"
+#include "shell/history.h"
+#include "shell/state.h"
+#include "view/text.h"
+
+static std::vector<std::string> Lines(const TextLines& lines)
+{
+    std::vector<std::string> out;
+    for (long long n = 1; n <= lines.count(); ++n) out.push_back(lines.line(n));
+    return out;
+}
+
+// The splitting as the reader describes it: whole logical lines built, then
+// cut by WrapNextLine.
+static std::vector<std::string> NaiveSplit(const std::string& text, int width)
+{
+    std::vector<std::string> out;
+    size_t n = text.size(), p = 0;
+    while (p < n) {
+        std::string line;
+        char c;
+        do {
+            c = text[p++];
+            if ((unsigned char)c >= 32) line += c;
+            if (c == '\t') line += "        ";
+        } while (p < n && c != '\n');
+        if (line == "." && n - p < 3) continue;
+        std::string_view rest = line;
+        do out.emplace_back(WrapNextLine(rest, width));
+        while (!rest.empty());
+    }
+    return out;
+}
+
+TEST(SplitTextLines, BuildsDisplayLines)
+{
+    struct Case {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"", 10, {}},
+        {"abc\n", 10, {"abc"}},
+        {"abc", 10, {"abc"}},
+        {"a\n\nb", 10, {"a", "", "b"}},
+        {"\n", 10, {""}},
+        {"one\r\ntwo\r\n", 10, {"one", "two"}},
+        {"one\ntwo\n", 10, {"one", "two"}},
+        {"a\rb", 10, {"ab"}},
+        {"a\x01\x7f\xe9", 10, {"a\x7f\xe9"}},
+        {"a\tb", 12, {"a        b"}},
+        {"\t", 12, {"        "}},
+        {"x\n.\r\n", 10, {"x"}},
+        {"x\n.", 10, {"x"}},
+        {"x\n.\nab", 10, {"x", "ab"}},
+        {"x\n.\nabc", 10, {"x", ".", "abc"}},
+        {".\nmiddle\n.\n", 10, {".", "middle"}},
+        {"abcde", 5, {"abcde"}},
+        {"abcdef", 5, {"abcde", "f"}},
+        {"abc defgh", 5, {"abc", "defgh"}},
+        {"abcde fg", 5, {"abcde", "fg"}},
+        {"ab\tcd", 10, {"ab       ", "cd"}},
+        {"a\x01\tbc", 10, {"a       ", "bc"}},
+        {"\t\t\tx", 10, {std::string(10, ' '), std::string(10, ' '), "  x"}},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Lines(SplitTextLines(c.text, c.width)), c.lines) << c.text;
+        EXPECT_EQ(NaiveSplit(c.text, c.width), c.lines) << c.text;
+    }
+}
+
+TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomTexts)
+{
+    std::mt19937 random(7);
+    const std::string pieces[] = {"a", "word", " ", "  ", "\t", "\n", "\r\n", "\r", ".", "\x01",
+                                  "\xc3\xa9", "longerwordthanmost"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        int count = random() % 40;
+        for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+        int width = 1 + random() % 20;
+        ASSERT_EQ(Lines(SplitTextLines(text, width)), NaiveSplit(text, width))
+            << "width " << width << " text \"" << text << "\"";
+    }
+}
+
+TEST(MovedTop, StaysWithinTheLastFullPage)
+{
+    struct Case {
+        long long count;
+        int rows;
+        long long top;
+        std::string key;
+        long long moved;
+    } cases[] = {
+        {0, 22, 1, KeyDown, 1},       {0, 22, 1, KeyEnd, 1},       {0, 22, 1, KeyPageDown, 1},
+        {22, 22, 1, KeyEnd, 1},       {22, 22, 1, KeyDown, 1},     {23, 22, 1, KeyEnd, 2},
+        {23, 22, 1, KeyDown, 2},      {23, 22, 2, KeyDown, 2},     {23, 22, 2, KeyUp, 1},
+        {100, 22, 70, KeyPageDown, 79}, {100, 22, 5, KeyPageUp, 1}, {100, 22, 50, KeyPageUp, 28},
+        {100, 22, 50, KeyHome, 1},    {100, 22, 1, KeyUp, 1},      {100, 22, 40, "x", 40},
+        {100, 22, 40, KeyF10, 40},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(MovedTop(c.key, c.top, c.count, c.rows), c.moved)
+            << c.count << " lines, top " << c.top;
+}
+
+TEST(FileSizeText, GivesKibibytesWithTwoDecimals)
+{
+    EXPECT_EQ(FileSizeText(0), "File size: 0.00 KiB");
+    EXPECT_EQ(FileSizeText(1536), "File size: 1.50 KiB");
+    EXPECT_EQ(FileSizeText(10 * 1048576), "File size: 10240.00 KiB");
+}
+
+static std::string Numbered(int lines)
+{
+    std::string text;
+    for (int n = 1; n <= lines; ++n) text += "line " + std::to_string(n) + "\r\n";
+    return text;
+}
+
+// Shows text in the reader on an 80 x 25 screen, with the keys given, until
+// it returns or the keys run out.
+static MemoryScreen& Read(const std::string& text, std::vector<MemoryScreen::ScriptedKey> keys)
+{
+    MemoryScreen& screen = UseScreen(80, 25);
+    for (auto& k : keys) screen.type(k.key, k.after_ms);
+    FileBuffer.assign(text.begin(), text.end());
+    FileSize = text.size();
+    CurrentURL = "host/0/text";
+    NextURL.clear();
+    HistoryMark.clear();
+    try {
+        ReadText();
+    } catch (const MemoryScreen::OutOfKeys&) {
+    }
+    return screen;
+}
+
+TEST(ReadText, DrawsAPageWithItsStatusLine)
+{
+    MemoryScreen& screen = Read("first\tx\n" + Numbered(3), {});
+    EXPECT_TRUE(CellsAre(screen, 3, 2, "first        x", ReaderFg, ReaderBg));
+    EXPECT_TRUE(CellsAre(screen, 4, 2, "line 1", ReaderFg, ReaderBg));
+    EXPECT_TRUE(CellsAre(screen, 6, 2, "line 3" + std::string(72, ' '), ReaderFg, ReaderBg));
+    EXPECT_TRUE(CellsAre(screen, 7, 2, std::string(78, ' '), ReaderFg, ReaderBg));
+    EXPECT_EQ(screen.text(25, 1, 21), " File size: 0.03 KiB ");
+    for (int row = 3; row <= 24; ++row) EXPECT_EQ(screen.at(row, 80).ch, "║");
+    EXPECT_FALSE(screen.visible);
+}
+
+TEST(ReadText, EndShowsTheLastFullPageWithTheThumbAtTheBottom)
+{
+    MemoryScreen& one = Read(Numbered(23), {{KeyEnd}});
+    EXPECT_EQ(one.text(3, 2, 6), "line 2");
+    EXPECT_EQ(one.text(24, 2, 7), "line 23");
+    EXPECT_EQ(one.at(3, 80).ch, "↑");
+    EXPECT_EQ(one.at(23, 80).bg, FrameFg);
+    EXPECT_EQ(one.at(4, 80).ch, "░");
+
+    MemoryScreen& fits = Read(Numbered(22), {{KeyEnd}});
+    EXPECT_EQ(fits.text(3, 2, 6), "line 1");
+    EXPECT_EQ(fits.at(3, 80).ch, "║");
+
+    MemoryScreen& long_ = Read(Numbered(1000), {{KeyEnd}, {KeyPageUp}, {KeyUp}});
+    EXPECT_EQ(long_.text(3, 2, 8), "line 956");
+}
+
+TEST(ReadText, RefreshIsLimitedToTwiceASecond)
+{
+    MemoryScreen& soon = Read("text", {{KeyF5, 480}});
+    EXPECT_EQ(NextURL, "");
+    EXPECT_GE(soon.clock, 1004.4);
+
+    Read("text", {{KeyDown, 100}, {KeyF5, 450}});
+    EXPECT_EQ(NextURL, "host/0/text");
+    EXPECT_EQ(HistoryMark, DoNotHistorize);
+}
