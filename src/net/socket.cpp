@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace chi {
 
@@ -62,6 +64,20 @@ std::string HostPart(std::string host)
     const std::string scheme = "http://";
     while (host.compare(0, scheme.size(), scheme) == 0) host.erase(0, scheme.size());
     return host.substr(0, host.find('/'));
+}
+
+// Where in arrived the first delimiter of text + arrived ends (npos: none),
+// text holding none. Only its last delimiter length - 1 bytes can start one.
+size_t DelimiterEnd(std::string_view text, std::string_view arrived, std::string_view delimiter)
+{
+    if (delimiter.empty()) return 0;
+    size_t tail = std::min(text.size(), delimiter.size() - 1);
+    std::string bridge(text.substr(text.size() - tail));
+    bridge.append(arrived.substr(0, delimiter.size() - 1));
+    size_t found = bridge.find(delimiter);
+    if (found != std::string::npos) return found + delimiter.size() - tail;
+    found = arrived.find(delimiter);
+    return found == std::string_view::npos ? found : found + delimiter.size();
 }
 
 }  // namespace
@@ -278,26 +294,21 @@ bool socket::consume(int count)
     return true;
 }
 
-// Each arrival is searched only from delimiter length - 1 bytes before it:
-// the text before that held no delimiter.
+// Takes bytes up to the first delimiter, or all of them; the text before
+// them is searched no more, so a long reply costs time in proportion to it.
 std::string socket::read_until(const std::string& delimiter)
 {
     std::string text;
-    size_t overlap = delimiter.empty() ? 0 : delimiter.size() - 1;
     std::unique_lock<std::mutex> lock(recv_lock);
     for (;;) {
         recv_ready.wait(lock, [&] { return recv_end > recv_start || handle == -1; });
-        int n = recv_end - recv_start;
-        if (n == 0) return text;
-        size_t before = text.size();
-        text.append(recv_buffer.data() + recv_start, n);
-        size_t found = text.find(delimiter, before > overlap ? before - overlap : 0);
-        if (found != std::string::npos) {
-            text.resize(found + delimiter.size());
-            recv_start += int(text.size() - before);
-            return text;
-        }
-        recv_start += n;
+        std::string_view arrived(recv_buffer.data() + recv_start, recv_end - recv_start);
+        if (arrived.empty()) return text;
+        size_t end = DelimiterEnd(text, arrived, delimiter);
+        size_t taken = std::min(end, arrived.size());
+        text.append(arrived.substr(0, taken));
+        recv_start += int(taken);
+        if (end != std::string_view::npos) return text;
     }
 }
 

@@ -346,7 +346,11 @@ TEST(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
         {{"HTTP/1.0 200 OK\r", "\nrest"}, "\r\n", "HTTP/1.0 200 OK\r\n", "rest"},
         {{"xxE", "N", "Dyy"}, "END", "xxEND", "yy"},
         {{"aEN", "xEND"}, "END", "aENxEND", ""},
+        {{"xAB", "Ay"}, "ABA", "xABA", "y"},
+        {{"xAB", "BABAz"}, "ABA", "xABBABA", "z"},
+        {{"one\r\ntwo\r\n"}, "\r\n", "one\r\n", "two\r\n"},
         {{"no end here"}, "END", "no end here", ""},  // the peer closes first
+        {{"ab"}, "", "", "ab"},
     };
     for (auto& c : cases) {
         Peer peer([&](int fd) {
