@@ -1,0 +1,201 @@
+#include "screen/prompt.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "screen/message.h"
+#include "screen_test.h"
+#include "shell/history.h"
+#include "shell/state.h"
+
+using Keys = std::vector<std::string>;
+
+static void Type(MemoryScreen& screen, const Keys& keys)
+{
+    for (auto& key : keys) screen.type(key);
+}
+
+class PromptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (auto& slot : History) slot.clear();
+        CurrentURL = NextURL = "";
+        SkipView = BatchMode = false;
+    }
+};
+
+TEST_F(PromptTest, EditFieldAppendsAndRemovesAtTheEnd)
+{
+    struct Case {
+        std::string initial;
+        Keys keys;
+        std::string result;
+    } cases[] = {
+        {"", {KeyEnter}, ""},
+        {"", {"a", "b", KeyEnter}, "ab"},
+        {"", {"a", "b", KeyEscape}, EscapeText},
+        {"/tmp/", {"x", KeyBackspace, KeyBackspace, KeyEnter}, "/tmp"},
+        {"", {KeyBackspace, KeyEnter}, ""},
+        {"a", {KeyTab, "\x01", KeyUp, KeyHome, KeyEnd, KeyF1, KeyF10, KeyPageDown, KeyEnter}, "a"},
+        {"", {" ", "~", "\xe9", KeyEnter}, " ~\xe9"},
+    };
+    for (auto& c : cases) {
+        auto& screen = UseScreen(80, 25);
+        Type(screen, c.keys);
+        EXPECT_EQ(EditField(23, 10, 36, 15, 12, c.initial), c.result) << c.result;
+        EXPECT_TRUE(screen.script.empty());
+    }
+}
+
+TEST_F(PromptTest, EditFieldShowsTheEndOfALongText)
+{
+    std::string text36 = "abcdefghijklmnopqrstuvwxyz0123456789";
+    struct Case {
+        std::string text, shown;
+    } cases[] = {
+        {text36, text36},
+        {text36 + "!", "..." + (text36 + "!").substr(4)},
+        {"ab", "ab" + std::string(34, ' ')},
+    };
+    for (auto& c : cases) {
+        auto& screen = UseScreen(80, 25);
+        screen.type(KeyEnter);
+        EditField(23, 10, 36, 15, 12, c.text);
+        EXPECT_TRUE(CellsAre(screen, 10, 23, c.shown, 15, 12));
+        EXPECT_EQ(screen.at(10, 59).bg, 0) << "nothing past the field";
+        EXPECT_EQ(screen.col, 23 + (int)std::min<size_t>(c.text.size(), 36));
+        EXPECT_EQ(screen.row, 10);
+        EXPECT_TRUE(screen.visible);
+    }
+}
+
+TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
+{
+    struct Case {
+        std::string current;
+        Keys keys;
+        std::string result;
+        bool skipped;  // HistoryMark and SkipView set by Tab
+    } cases[] = {
+        {"", {"h", "o", KeyEnter}, "ho", false},
+        {"", {KeyEnter, "x", KeyEnter}, "x", false},
+        {"", {"a", KeyBackspace, KeyBackspace, KeyUp, KeyF5, "b", KeyEnter}, "b", false},
+        {"here/1/", {"x", KeyTab}, "here/1/", true},
+        {"", {KeyTab, "q", KeyEnter}, "q", true},
+        {"", {KeyEscape, "n", "z", KeyEnter}, "z", false},
+    };
+    for (auto& c : cases) {
+        auto& screen = UseScreen(80, 25);
+        CurrentURL = c.current;
+        HistoryMark = "";
+        SkipView = false;
+        NextURL = "old";
+        Type(screen, c.keys);
+        EXPECT_EQ(AskForURL(""), c.result);
+        EXPECT_EQ(NextURL, "");
+        EXPECT_EQ(SkipView, c.skipped) << c.result;
+        EXPECT_EQ(HistoryMark, c.skipped ? DoNotHistorize : "") << c.result;
+        EXPECT_TRUE(screen.script.empty());
+    }
+}
+
+TEST_F(PromptTest, AskForURLMayBeGivenNextURLItself)
+{
+    auto& screen = UseScreen(80, 25);
+    NextURL = "host/1/";
+    screen.type(KeyEnter);
+    EXPECT_EQ(AskForURL(NextURL), "host/1/");
+}
+
+TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
+{
+    std::string text65(65, 'u');
+    text65[0] = 'a';
+    struct Case {
+        std::string text, bright, dim;  // the dim part comes first for a cut text
+        int cursor;
+    } cases[] = {
+        {"", "", std::string(65, '.'), 13},
+        {"host/1/", "host/1/", std::string(58, '.'), 20},
+        {text65, text65, "", 78},
+        {text65 + "z", text65.substr(4) + "z", "...", 78},
+    };
+    for (auto& c : cases) {
+        auto& screen = UseScreen(80, 25);
+        // The field as redrawn after an edit, while the prompt waits on.
+        Type(screen, {"x", KeyBackspace});
+        EXPECT_THROW(AskForURL(c.text), MemoryScreen::OutOfKeys);
+        bool cut = c.text.size() > 65;
+        int brightCol = cut ? 16 : 13;
+        EXPECT_TRUE(CellsAre(screen, 2, brightCol, c.bright, 15, 9)) << c.text;
+        EXPECT_TRUE(CellsAre(screen, 2, cut ? 13 : 13 + c.bright.size(), c.dim, 7, 9)) << c.text;
+        EXPECT_EQ(screen.at(2, 78).bg, 0) << "the bracket is not the field's";
+        EXPECT_EQ(screen.col, c.cursor);
+        EXPECT_TRUE(screen.visible);
+    }
+}
+
+TEST_F(PromptTest, QueryDialog)
+{
+    struct Case {
+        int cols, rows, left, top;
+    } cases[] = {{80, 25, 21, 7}, {40, 20, 1, 5}};
+    for (auto& c : cases) {
+        auto& screen = UseScreen(c.cols, c.rows);
+        Type(screen, {"c", "a", "t", "s", KeyEnter});
+        EXPECT_EQ(AskQuery(), "cats");
+        std::string edge = RepeatText("═", 38);
+        EXPECT_TRUE(CellsAre(screen, c.top, c.left, "╔" + edge + "╗", 0, 4));
+        for (int row = c.top + 1; row <= c.top + 3; ++row) {
+            EXPECT_TRUE(CellsAre(screen, row, c.left, "║ ", 0, 4));
+            EXPECT_TRUE(CellsAre(screen, row, c.left + 38, " ║", 0, 4));
+        }
+        EXPECT_TRUE(CellsAre(screen, c.top + 4, c.left, "╚" + edge + "╝", 0, 4));
+        EXPECT_TRUE(CellsAre(screen, c.top + 1, c.left + 2, "Enter a query...                    ", 14, 4));
+        EXPECT_TRUE(CellsAre(screen, c.top + 3, c.left + 2, "cats" + std::string(32, ' '), 15, 12));
+        EXPECT_EQ(screen.spills, 0);
+    }
+}
+
+TEST_F(PromptTest, DownloadDialogStartsInTheWorkingDirectory)
+{
+    char* saved = getcwd(nullptr, 0);
+    struct Case {
+        std::string dir, initial;
+    } cases[] = {{"/", "/"}, {"/tmp", "/tmp/"}};
+    for (auto& c : cases) {
+        ASSERT_EQ(chdir(c.dir.c_str()), 0);
+        auto& screen = UseScreen(80, 25);
+        Type(screen, {"f", KeyEnter});
+        EXPECT_EQ(AskDownloadFileName(), c.initial + "f");
+        EXPECT_TRUE(CellsAre(screen, 7, 21, "╔═════════[ Download a file ]══════════╗", 0, 4));
+        EXPECT_TRUE(CellsAre(screen, 14, 21, "╚" + RepeatText("═", 38) + "╝", 0, 4));
+        const char* lines[] = {
+            "The selected file type is not       ", "supported natively by Tallowmarten. ",
+            "Please enter the filename to which  ", "the file will be downloaded.        ",
+            "(Press the <ESCAPE> key to abort)   ",
+        };
+        for (int k = 0; k < 5; ++k) EXPECT_TRUE(CellsAre(screen, 8 + k, 23, lines[k], 14, 4));
+        std::string field = c.initial + "f";
+        EXPECT_TRUE(CellsAre(screen, 13, 23, field + std::string(36 - field.size(), ' '), 15, 12));
+        EXPECT_TRUE(CellsAre(screen, 13, 21, "║ ", 0, 4));
+    }
+    ASSERT_EQ(chdir(saved), 0);
+    free(saved);
+    auto& screen = UseScreen(80, 25);
+    screen.type(KeyEscape);
+    EXPECT_EQ(AskDownloadFileName(), EscapeText);
+}
+
+TEST_F(PromptTest, DialogsNeverSpillOnATinyTerminal)
+{
+    auto& screen = UseScreen(16, 6);
+    Type(screen, {"a", KeyEnter, "b", KeyEnter, "c", KeyEnter});
+    EXPECT_EQ(AskQuery(), "a");
+    AskDownloadFileName();
+    EXPECT_EQ(AskForURL(std::string(40, 'u')), std::string(40, 'u') + "c");
+    EXPECT_EQ(screen.spills, 0);
+}
