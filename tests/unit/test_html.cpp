@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "net/fetch.h"
+#include "screen_test.h"
+#include "shell/state.h"
+#include "view/html.h"
+
+static std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    return text;
+}
+
+// The rewriting steps as written: each replacement rebuilds the text and the
+// search goes on in a lower-cased copy from the start of the replacement.
+static void NaiveReplace(std::string& text, const std::string& pattern, const std::string& by)
+{
+    size_t p = Lower(text).find(pattern);
+    while (p != text.npos) {
+        text = text.substr(0, p) + by + text.substr(p + pattern.size());
+        p = Lower(text).find(pattern, p);
+    }
+}
+
+static void NaiveBlank(std::string& text, const std::string& pattern)
+{
+    for (size_t p = Lower(text).find(pattern); p != text.npos; p = Lower(text).find(pattern, p + 1))
+        text.replace(p, pattern.size(), std::string(pattern.size(), ' '));
+}
+
+static void NaiveStrip(std::string& text)
+{
+    std::string out;
+    bool inside = false;
+    for (char c : text) {
+        if (c == '<') inside = true;
+        if (c == '>') inside = false, out += ' ';
+        if (c != '<' && c != '>' && !inside) out += c;
+    }
+    text = out;
+}
+
+static std::string NaiveConvert(const std::string& page)
+{
+    std::string text;
+    for (char c : page)
+        if ((unsigned char)c >= 32 || c == '\t' || c == '\r' || c == '\n') text += c;
+    size_t body = Lower(text).find("<body");
+    if (body != text.npos) text.erase(0, body);
+    for (auto blank : {"\t", "\r", "\n"}) NaiveBlank(text, blank);
+    NaiveReplace(text, "<br>", "\n");
+    NaiveReplace(text, "<p>", "\n");
+    NaiveReplace(text, "<tr>", "\n");
+    NaiveBlank(text, "</td>");
+    NaiveReplace(text, "&copy;", "(C)");
+    NaiveReplace(text, "&quot;", "\"");
+    NaiveReplace(text, "&bull;", "*");
+    NaiveStrip(text);
+    NaiveReplace(text, "&rarr;", "->");
+    NaiveReplace(text, "&larr;", "<-");
+    NaiveReplace(text, "&gt;", ">");
+    NaiveReplace(text, "&lt;", "<");
+    for (int q = 10; q >= 2; --q) NaiveReplace(text, std::string(q, ' '), " ");
+    NaiveBlank(text, "&nbsp;");
+    NaiveReplace(text, "&amp;", "&");
+    return text;
+}
+
+TEST(ReplaceText, RescansTheInsertedText)
+{
+    struct Case {
+        std::string text, pattern, by, out;
+    } cases[] = {
+        {"&amp;amp;", "&amp;", "&", "&"},
+        {"&amp;amp;amp; &AMP;x", "&amp;", "&", "& &x"},
+        {"a<br>b<BR>c<Br >d", "<br>", "\n", "a\nb\nc<Br >d"},
+        {"", "<p>", "\n", ""},
+        {"<p", "<p>", "\n", "<p"},
+        {"     ", "  ", " ", " "},
+        {"a      b", "   ", " ", "a  b"},
+        {"xx&lt;lt;", "&lt;", "", "xxlt;"},
+    };
+    for (auto& c : cases) {
+        std::string text = c.text;
+        ReplaceText(text, c.pattern, c.by);
+        EXPECT_EQ(text, c.out) << c.text;
+        NaiveReplace(c.text, c.pattern, c.by);
+        EXPECT_EQ(c.text, c.out);
+    }
+}
+
+TEST(ReplaceText, MatchesTheRebuildingReplacementOnRandomTexts)
+{
+    std::mt19937 random(11);
+    const std::string alphabet = "&aAmMpP;  <>b";
+    const std::pair<std::string, std::string> rules[] = {
+        {"&amp;", "&"}, {"  ", " "}, {"   ", " "}, {"aa", "a"}, {"&am", "&"}, {"<b>", ""}};
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int k = random() % 30; k > 0; --k) text += alphabet[random() % alphabet.size()];
+        auto& [pattern, by] = rules[random() % std::size(rules)];
+        std::string fast = text, naive = text;
+        ReplaceText(fast, pattern, by);
+        NaiveReplace(naive, pattern, by);
+        ASSERT_EQ(fast, naive) << "\"" << text << "\" " << pattern;
+    }
+}
+
+TEST(BlankText, KeepsTheLength)
+{
+    struct Case {
+        std::string text, pattern, out;
+    } cases[] = {
+        {"a</td>b</TD>", "</td>", "a     b     "},
+        {"&nbsp;&nbsp;&nbsp;", "&nbsp;", std::string(18, ' ')},
+        {"x\ty\t", "\t", "x y "},
+        {"&nbsp", "&nbsp;", "&nbsp"},
+    };
+    for (auto& c : cases) {
+        std::string text = c.text;
+        BlankText(text, c.pattern);
+        EXPECT_EQ(text, c.out) << c.text;
+    }
+}
+
+TEST(StripTags, LeavesOneSpacePerTag)
+{
+    struct Case {
+        std::string text, out;
+    } cases[] = {
+        {"<b>bold</b> text", " bold  text"},
+        {"a > b", "a   b"},
+        {"before <unclosed rest", "before "},
+        {"<<a>>", "  "},
+        {"", ""},
+    };
+    for (auto& c : cases) {
+        std::string text = c.text;
+        StripTags(text);
+        EXPECT_EQ(text, c.out) << c.text;
+    }
+}
+
+TEST(ConvertHtml, RewritesPagesInNinePasses)
+{
+    UseScreen(80, 25);
+    struct Case {
+        std::string page, text;
+    } cases[] = {
+        {"", ""},
+        {"<html><head><title>T</title></head><body><p>Hi</body>", " \nHi "},
+        {"<title>T</title><script>x=1</script>text", " T x=1 text"},
+        {"<BODY>one\ntwo\r\n\tthree", " one two three"},
+        {"a<BR>b<P>c<br/>d<br >e</p>f<p class=x>g", "a\nb\nc d e f g"},
+        {"<table><tr><td>1</td><td>2</td><tr><td>3", " \n 1 2 \n 3"},
+        {"&amp;amp; &amp;lt; &AMP;", "& &lt; &"},
+        {"a &gt; b > c <d", "a > b c "},
+        {"&copy; &quot;q&quot; &bull; &rarr; &larr; &euro;", "(C) \"q\" * -> <- &euro;"},
+        {"x&nbsp;&nbsp;&nbsp;y", "x" + std::string(18, ' ') + "y"},
+        {"lots            of    space", "lots of space"},
+        {"&lt;b&gt;shown&lt;/b&gt;", "<b>shown</b>"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(ConvertHtml(c.page), c.text) << c.page;
+        EXPECT_EQ(NaiveConvert(c.page), c.text) << c.page;
+    }
+}
+
+TEST(ConvertHtml, MatchesTheNaivePassesOnRandomPages)
+{
+    UseScreen(80, 25);
+    std::mt19937 random(5);
+    const std::string pieces[] = {"<br>", "<BR>", "<p>", "</td>", "<tr>", "<body", "&amp;", "amp;",
+                                  "&nbsp;", "&lt;", "&gt;", "lt;", "&copy;", " ", "  ", "   ",
+                                  "<", ">", "a", "\n", "\t", "\r", "\x02", "&", "&rarr;"};
+    for (int round = 0; round < 5000; ++round) {
+        std::string page;
+        for (int k = random() % 40; k > 0; --k) page += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(ConvertHtml(page), NaiveConvert(page)) << page;
+    }
+}
+
+TEST(ConvertHtml, AnnouncesEachPass)
+{
+    MemoryScreen& screen = UseScreen(60, 30);
+    BatchMode = true;
+    ConvertHtml("<p>x");
+    BatchMode = false;
+    for (int pass = 1; pass <= 9; ++pass) {
+        EXPECT_EQ(screen.text(2 * pass - 1, 1, 30),
+                  "Processing HTML input... [" + std::to_string(pass) + "/9]");
+        EXPECT_EQ(screen.text(2 * pass, 1, 14), "Please wait...");
+    }
+}
+
+TEST(ReadHtml, ShowsTheTextWithTheFetchedSize)
+{
+    MemoryScreen& screen = UseScreen(80, 25);
+    std::string page = "<html><body>Hello<br>World" + std::string(2000, ' ') + "</body></html>";
+    FileBuffer.renew(page.size());
+    std::copy(page.begin(), page.end(), FileBuffer.data());
+    FileSize = page.size();
+    NextURL.clear();
+    try {
+        ReadHtml();
+    } catch (const MemoryScreen::OutOfKeys&) {
+    }
+    EXPECT_TRUE(CellsAre(screen, 3, 2, " Hello" + std::string(72, ' '), ReaderFg, ReaderBg));
+    EXPECT_TRUE(CellsAre(screen, 4, 2, "World  ", ReaderFg, ReaderBg));
+    EXPECT_EQ(screen.text(25, 1, 21), " File size: 1.99 KiB ");
+}
