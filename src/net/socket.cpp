@@ -231,7 +231,6 @@ void socket::store_received(const char* bytes, int count)
 {
     {
         std::lock_guard<std::mutex> lock(recv_lock);
-        if (recv_end > 0 && recv_start == recv_end) recv_start = recv_end = 0;
         if (int(recv_buffer.size()) - recv_end < count) recv_buffer.resize(recv_end + count);
         std::memcpy(recv_buffer.data() + recv_end, bytes, count);
         recv_end += count;
@@ -245,6 +244,13 @@ void socket::store_received(const char* bytes, int count)
     recv_ready.notify_all();
 }
 
+// Under recv_lock. Both positions go back to 0 once everything is taken.
+void socket::take_received(int count)
+{
+    recv_start += count;
+    if (recv_start == recv_end) recv_start = recv_end = 0;
+}
+
 int socket::get(void* destination, int& count, int timeout_ms, bool peek)
 {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -256,7 +262,7 @@ int socket::get(void* destination, int& count, int timeout_ms, bool peek)
         int take = std::min(wanted, recv_end - recv_start);
         if (take > 0) {
             std::memcpy(copy_to, recv_buffer.data() + recv_start, take);
-            if (!peek) recv_start += take;
+            if (!peek) take_received(take);
             copy_to += take;
             wanted -= take;
             if (wanted == 0) break;
@@ -290,7 +296,7 @@ bool socket::consume(int count)
 {
     std::lock_guard<std::mutex> lock(recv_lock);
     if (count < 0 || recv_end - recv_start < count) return false;
-    recv_start += count;
+    take_received(count);
     return true;
 }
 
@@ -307,7 +313,7 @@ std::string socket::read_until(const std::string& delimiter)
         size_t end = DelimiterEnd(text, arrived, delimiter);
         size_t taken = std::min(end, arrived.size());
         text.append(arrived.substr(0, taken));
-        recv_start += int(taken);
+        take_received(int(taken));
         if (end != std::string_view::npos) return text;
     }
 }

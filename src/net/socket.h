@@ -39,6 +39,7 @@ private:
     void send_loop();
     void receive_loop();
     void store_received(const char* bytes, int count);
+    void take_received(int count);
     void wait_for_sends();
 
     // send_ready wakes the send thread (bytes queued, connected, quit) and
