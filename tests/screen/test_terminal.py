@@ -1,0 +1,174 @@
+# The real terminal as a user meets it: the theme's colours as the terminal
+# shows them, the keyboard given back however the program ends, and plain
+# text where no terminal can be driven.
+import os
+import signal
+import socket
+import subprocess
+import time
+
+import pexpect
+import pytest
+
+from fixtures.screen import KEYS, binary
+
+
+def start_prompt(program, **kwargs):
+    p = program(**kwargs)
+    p.wait_until(lambda p: "gopher://" in p.row(2), timeout=10, what="the address prompt")
+    return p
+
+
+# term, colours of the address bar's "gopher://" and its dots: bright
+# backgrounds exist only where the terminal has 16 colours.
+@pytest.mark.parametrize("term, address, dots", [
+    ("xterm-256color", (15, 9), (7, 9)),
+    ("xterm", (15, 1), (7, 1)),
+])
+def test_theme_colours_reach_the_screen(program, term, address, dots):
+    p = start_prompt(program, term=term)
+    assert p.cell(1, 1)[1:] == (14, 6), p.dump()          # title: yellow on brown
+    assert p.cell(2, 1) == ("╔", 3, 0)                     # frame: cyan on black
+    assert p.cell(2, 4) == ("g",) + address
+    assert p.cell(2, 20) == (".",) + dots
+    assert p.cell(12, 40)[2] == 1                          # work area on blue
+    assert p.cell(25, 80)[2] == 3                          # status line to the last cell
+    # the last cell did not scroll the screen
+    assert p.row(1).strip() == "Tallowmarten v0.83"
+    assert p.row(2).startswith("╔ [gopher://")
+
+
+def test_the_last_cell_is_left_alone_where_it_would_scroll_the_screen(program):
+    # This terminal wraps, and so scrolls, as soon as its last cell is written.
+    p = start_prompt(program, term="ansi")
+    assert p.cell(25, 79)[2] == 3 and p.cell(25, 80)[2] == 0, p.dump()
+    assert p.row(1).strip() == "Tallowmarten v0.83"
+
+
+def test_eight_colour_terminals_show_bright_foregrounds_bold(program):
+    p = start_prompt(program, term="xterm")
+    bold = lambda row, col: p.screen.buffer[row - 1][col - 1].bold
+    assert bold(1, 1) and bold(2, 4)                       # yellow, white
+    assert not bold(2, 20) and not bold(2, 1)              # light grey, cyan
+
+
+def test_a_resized_terminal_keeps_the_program_going(program):
+    p = start_prompt(program)
+    p.child.setwinsize(30, 100)
+    p.send(KEYS["esc"])
+    p.wait_for("Are you sure?")
+    p.send("y")
+    assert p.wait_exit() == 0
+
+
+def run_in_shell(args=(), term="xterm-256color"):
+    """The program between two "stty -a" in a shell in a pty."""
+    env = dict(os.environ, TERM=term, TMARTEN=binary())
+    script = 'stty -a; echo =====; "$TMARTEN" "$@"; echo "ended $?"; stty -a'
+    return pexpect.spawn("/bin/sh", ["-c", script, "sh"] + list(args), env=env,
+                         dimensions=(25, 80), timeout=10)
+
+
+def program_pid(shell):
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        with open("/proc/%d/task/%d/children" % (shell.pid, shell.pid)) as f:
+            children = f.read().split()
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    raise AssertionError("the program did not start")
+
+
+def settings_around(shell, end):
+    shell.expect(b"=====")
+    before = shell.before.split(b"stty -a")[-1].strip()
+    end(shell)
+    shell.expect(rb"ended (\d+)\r\n")
+    code = int(shell.match.group(1))
+    shell.expect(pexpect.EOF)
+    return before, shell.before.strip(), code
+
+
+def kill_with(sig):
+    def end(shell):
+        shell.expect(b"gopher://")
+        time.sleep(0.2)
+        os.kill(program_pid(shell), sig)
+    return end
+
+
+def quit_with_yes(shell):
+    shell.expect(b"gopher://")
+    shell.send(KEYS["esc"])
+    shell.expect(b"Are you sure")
+    shell.send("y")
+
+
+@pytest.mark.parametrize("end, code", [
+    (kill_with(signal.SIGINT), 128 + signal.SIGINT),
+    (kill_with(signal.SIGTERM), 128 + signal.SIGTERM),
+    (kill_with(signal.SIGHUP), 128 + signal.SIGHUP),
+    (quit_with_yes, 0),
+], ids=["SIGINT", "SIGTERM", "SIGHUP", "quit"])
+def test_every_ending_gives_the_terminal_settings_back(end, code):
+    shell = run_in_shell()
+    try:
+        before, after, status = settings_around(shell, end)
+    finally:
+        shell.close(force=True)
+    assert status == code
+    assert b"icanon" in before and b"echo" in before
+    assert after == before
+
+
+def test_a_connection_failure_gives_the_terminal_settings_back():
+    # A bound port that does not listen refuses every connection.
+    with socket.socket() as refusing:
+        refusing.bind(("127.0.0.1", 0))
+        port = refusing.getsockname()[1]
+        shell = run_in_shell(["gopher://127.0.0.1:%d/1/" % port])
+        try:
+            before, after, status = settings_around(shell, lambda shell: None)
+        finally:
+            shell.close(force=True)
+    assert status == 1
+    assert after == before
+
+
+def assert_plain(data):
+    assert data, "nothing was written"
+    assert b"\x1b" not in data and b"\x9b" not in data, data[:400]
+
+
+@pytest.mark.parametrize("term", [None, "no-such-terminal", "vt52"],
+                         ids=["unset", "unknown", "no-automatic-margins"])
+def test_without_a_usable_terminal_the_program_writes_plain_text(program, term):
+    p = program(term=term)
+    p.wait_until(lambda p: b"gopher://" in p.output(), timeout=10, what="the address prompt")
+    p.send(KEYS["esc"])
+    p.wait_until(lambda p: b"Are you sure" in p.output(), timeout=5, what="the quit question")
+    p.send("y")
+    assert p.wait_exit() == 0
+    assert_plain(p.output())
+
+
+def test_output_into_a_pipe_is_clean_lines():
+    env = dict(os.environ, TERM="xterm-256color")
+    done = subprocess.run([binary(), "--help"], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=10)
+    assert done.returncode == 0
+    assert_plain(done.stdout)
+    assert b"\r" not in done.stdout
+    assert b"\nUsage:\n" in done.stdout
+
+
+def test_a_closed_output_does_not_kill_the_program():
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        done = subprocess.run([binary(), "--help"], stdin=subprocess.DEVNULL,
+                              stdout=write_end, stderr=subprocess.DEVNULL, timeout=10)
+    finally:
+        os.close(write_end)
+    assert done.returncode == 0
