@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// The last resource fetched: bytes 1 to FileSize are FileBuffer[0] to
-// FileBuffer[FileSize - 1]; its size is the capacity, doubled when full.
-extern std::vector<char> FileBuffer;
+#include "net/byte_array.h"
+
+// The last resource fetched: bytes 1 to FileSize are FileBuffer.data()[0] to
+// [FileSize - 1]; size() is the capacity, doubled when full; the bytes above
+// FileSize are zero.
+extern ByteArray FileBuffer;
 extern int64_t FileSize;
 // The last fetch ended early: a silent server or Escape.
 extern bool FetchInterrupted;

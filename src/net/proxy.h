@@ -2,8 +2,9 @@
 #pragma once
 #include <string>
 
-#include "net/socket.h"
+#include "net/receive.h"
 
-// Returns with the tunnel open, or ends the program with the proxy's refusal.
-void OpenProxyTunnel(chi::socket& connection, const std::string& host, int port);
+// True with the tunnel open; false when the proxy went silent or the user
+// pressed Escape (transfer.interrupted). A refusal ends the program.
+bool OpenProxyTunnel(Transfer& transfer, const std::string& host, int port);
 std::string Base64Encode(const std::string& text);

@@ -3,5 +3,6 @@
 #include <string>
 
 // false when the file was written whole; true when it could not be created
-// or written (no partial file is left behind).
+// (it exists already, or its directory does not) or written (no partial
+// file is left behind).
 bool SaveBufferToFile(const std::string& name);

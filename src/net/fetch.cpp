@@ -1,0 +1,176 @@
+// FetchResource: the road from a host name to the bytes of a resource in
+// FileBuffer, with its boxes, the host cache and the progress line.
+#include "net/fetch.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "net/proxy.h"
+#include "net/receive.h"
+#include "net/socket.h"
+#include "screen/message.h"
+#include "screen/terminal.h"
+#include "shell/history.h"
+#include "shell/state.h"
+
+ByteArray FileBuffer(1024);
+int64_t FileSize = 0;
+bool FetchInterrupted = false;
+HostCacheEntry HostCache[20];
+
+namespace {
+
+constexpr double CacheFreshSeconds = 600;
+constexpr double ProgressEverySeconds = 0.33;
+
+std::string LowerCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return text;
+}
+
+// The cached address of name, its entry moved to the front; "" when none.
+std::string CachedAddress(const std::string& name)
+{
+    std::string lower = LowerCase(name);
+    for (int i = 0; i < 20; ++i) {
+        HostCacheEntry& entry = HostCache[i];
+        if (entry.name != lower || std::fabs(NowSeconds() - entry.time) >= CacheFreshSeconds)
+            continue;
+        std::rotate(HostCache, HostCache + i, HostCache + i + 1);
+        return HostCache[0].address;
+    }
+    return "";
+}
+
+std::string AmountText(int64_t bytes)
+{
+    static const struct {
+        int64_t unit;
+        const char* name;
+    } Units[] = {{1073741824, " GiB"}, {1048576, " MiB"}, {1024, " KiB"}};
+    char text[64];
+    for (const auto& u : Units) {
+        if (bytes <= u.unit) continue;
+        std::snprintf(text, sizeof text, "%.2f%s", double(bytes) / double(u.unit), u.name);
+        return text;
+    }
+    return std::to_string(bytes) + " bytes";
+}
+
+// Takes the response into FileBuffer until the server closes the
+// connection, doubling FileBuffer whenever it is full.
+void ReceiveResource(Transfer& transfer, double& last_progress)
+{
+    while (!TransferDone(transfer) && !transfer.interrupted) {
+        if (!BatchMode && std::fabs(NowSeconds() - last_progress) > ProgressEverySeconds) {
+            ShowProgress(FileSize);
+            last_progress = NowSeconds();
+        }
+        if (size_t(FileSize) == FileBuffer.size() &&
+            !FileBuffer.resize(std::max<size_t>(2 * FileBuffer.size(), 1024))) {
+            transfer.interrupted = true;  // out of memory: what arrived is not all
+            break;
+        }
+        int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, INT_MAX));
+        FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
+    }
+}
+
+void SendRequest(chi::socket& connection, const std::string& selector, const std::string& query)
+{
+    connection.queue_line(query.empty() ? selector : selector + '\t' + query);
+    if (BatchMode) {
+        WriteText("Downloading \"" + selector + "\"...", true);
+        Term->flush();
+    }
+}
+
+void Download(const std::string& address, int target_port, const std::string& host, int port,
+              const std::string& selector, const std::string& query)
+{
+    FileBuffer.renew(1024);
+    FileSize = 0;
+    double last_progress = NowSeconds();
+    ShowMessage("Connecting to " + address + "...", 0);
+    chi::socket connection;
+    int status = connection.connect_to(address, target_port);
+    if (status != 0) QuitProgram("Network error: " + chi::status_text(status));
+    ShowMessage("Waiting for data from " + address + "...", 0);
+    Transfer transfer(connection);
+    if (ProxyHost.empty() || OpenProxyTunnel(transfer, host, port)) {
+        SendRequest(connection, selector, query);
+        ReceiveResource(transfer, last_progress);
+        if (!BatchMode) ShowProgress(FileSize);
+    }
+    FetchInterrupted = transfer.interrupted;
+    Pause(1);
+}
+
+}  // namespace
+
+void FetchResource(const std::string& host, int port, const std::string& selector,
+                   const std::string& query)
+{
+    const std::string& target = ProxyHost.empty() ? host : ProxyHost;
+    int target_port = ProxyHost.empty() ? port : ProxyPort;
+    bool unresolved = false;
+    std::string address = target;
+    if (!SkipView && !IsIPv4Address(target)) {
+        ShowMessage("Resolving...", 0);
+        address = ResolveHost(target);
+        if (address == "!1") {
+            ShowMessage("ERROR: Failed to resolve host!", 1000);
+            HistoryMark = DoNotHistorize;
+            SkipView = unresolved = true;
+        }
+    }
+    FetchInterrupted = false;
+    if (!SkipView) Download(address, target_port, host, port, selector, query);
+    SkipView = unresolved;
+}
+
+std::string ResolveHost(const std::string& name)
+{
+    std::string address = name.empty() ? "" : CachedAddress(name);
+    if (!address.empty()) return address;
+    uint32_t found = chi::resolve_ipv4(name);
+    if (found == 0 || found == 0xffffffffu) return "!1";
+    address = FormatIPv4(found);
+    std::move_backward(HostCache, HostCache + 19, HostCache + 20);
+    HostCache[0] = {LowerCase(name), address, NowSeconds()};
+    return address;
+}
+
+bool IsIPv4Address(const std::string& text)
+{
+    if (text.size() < 7 || text.size() > 15) return false;
+    int groups[4] = {0, 0, 0, 0};  // an empty group counts as 0
+    int group = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++group;
+        } else if (group > 3 || c < '0' || c > '9') {
+            return false;
+        } else {
+            groups[group] = std::min(groups[group] * 10 + (c - '0'), 256);
+        }
+    }
+    return std::all_of(groups, groups + 4, [](int g) { return g <= 255; });
+}
+
+std::string FormatIPv4(uint32_t address)
+{
+    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
+    return std::to_string(octet[0]) + "." + std::to_string(octet[1]) + "." +
+           std::to_string(octet[2]) + "." + std::to_string(octet[3]);
+}
+
+void ShowProgress(int64_t bytes)
+{
+    std::string field = ("[" + AmountText(bytes) + "]" + std::string(11, ' ')).substr(0, 13);
+    ShowMessage("Downloading... " + field, 0);
+}
