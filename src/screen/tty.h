@@ -4,5 +4,6 @@
 #include "screen/terminal.h"
 
 // Takes over standard input and output; the terminal is given back at every
-// ending of the program, signals included.
+// ending of the program, signals included. Once the keyboard input has
+// ended, a wait for a key without limit ends the program with exit code 1.
 Terminal* StartTerminal();
