@@ -443,6 +443,20 @@ TEST(Socket, DisconnectReturnsWithBytesQueuedAfterTheClose)
     }, "disconnect");
 }
 
+TEST(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
+{
+    std::promise<void> release;
+    auto released = release.get_future();
+    Peer peer([&](int) { released.wait_for(std::chrono::seconds(5)); });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    std::string flood(64 << 20, 'f');  // more than the system buffers hold
+    connection.queue_bytes(flood.data(), int(flood.size()));
+    FinishWithin(4, [&] { connection.disconnect(); }, "disconnect");
+    EXPECT_TRUE(connection.closed());
+    release.set_value();
+}
+
 TEST(Socket, APeerThatResetsClosesTheConnectionOnly)
 {
     Peer peer([](int fd) {
