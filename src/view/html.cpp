@@ -8,7 +8,10 @@
 #include "screen/terminal.h"
 #include "view/text.h"
 
-static char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+static char LowerCase(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 static bool MatchesAt(const char* s, size_t n, size_t at, const std::string& pattern)
 {

@@ -50,10 +50,10 @@ std::string MenuField(std::string_view line, int n)
 std::string ItemTypeLabel(std::string_view type)
 {
     static const std::pair<std::string_view, std::string_view> labels[] = {
-        {"i", "[INF]"}, {"3", "[INF]"}, {"0", "[TXT]"}, {"1", "[DIR]"}, {"2", "[CSO]"},
-        {"5", "[BIN]"}, {"9", "[BIN]"}, {"7", "[QRY]"}, {"8", "[TEL]"}, {"g", "[GIF]"},
-        {"I", "[IMG]"}, {":", "[IMG]"}, {"<", "[SND]"}, {"s", "[SND]"}, {"P", "[PDF]"},
-        {"h", "[HTM]"},
+        {"i", "[INF]"}, {"3", "[INF]"}, {"0", "[TXT]"}, {"1", "[DIR]"},
+        {"2", "[CSO]"}, {"5", "[BIN]"}, {"9", "[BIN]"}, {"7", "[QRY]"},
+        {"8", "[TEL]"}, {"g", "[GIF]"}, {"I", "[IMG]"}, {":", "[IMG]"},
+        {"<", "[SND]"}, {"s", "[SND]"}, {"P", "[PDF]"}, {"h", "[HTM]"},
     };
     for (auto& [t, label] : labels)
         if (t == type) return std::string(label);
@@ -82,8 +82,14 @@ static MenuItem MakeItem(std::string_view line)
     if (split.malformed)
         return {MalformedText.data(), "", "", uint32_t(MalformedText.size()), 0, 0, 70, '3'};
     auto& f = split.fields;
-    MenuItem item{f[1].data(), f[2].data(), f[3].data(), uint32_t(f[1].size()),
-                  uint32_t(f[2].size()), uint32_t(f[3].size()), RoundedNumber(f[4]), f[0][0]};
+    MenuItem item{.textStart = f[1].data(),
+                  .selectorStart = f[2].data(),
+                  .hostStart = f[3].data(),
+                  .textLength = uint32_t(f[1].size()),
+                  .selectorLength = uint32_t(f[2].size()),
+                  .hostLength = uint32_t(f[3].size()),
+                  .port = RoundedNumber(f[4]),
+                  .type = f[0][0]};
     if (item.port == 0) item.port = 70;
     return item;
 }
@@ -116,7 +122,8 @@ Menu ReadMenu(std::string_view response, int width)
     size_t n = response.size();
     for (size_t p = 0; p < n;) {
         size_t end = std::min(response.find('\n', p), n), controls = 0;
-        for (size_t i = p; i < end; ++i) controls += (unsigned char)response[i] < 32 && response[i] != '\t';
+        for (size_t i = p; i < end; ++i)
+            controls += (unsigned char)response[i] < 32 && response[i] != '\t';
         std::string_view line = response.substr(p, end - p);
         p = end < n ? end + 1 : n;
         if (controls == 1 && line.back() == '\r') {
@@ -225,7 +232,8 @@ static void FollowLink(const MenuItem& item)
     NextURL = LinkLocator(item);
     if (IsValidUrl(NextURL)) return;
     NextURL = CurrentURL;
-    ShowMessage("The selected link appears to be broken. I won't follow it!\n\nPress any key...", -1);
+    ShowMessage("The selected link appears to be broken. I won't follow it!\n\nPress any key...",
+                -1);
 }
 
 void BrowseMenu()

@@ -125,7 +125,8 @@ TextLines SplitTextLines(std::string_view text, int width)
                 if ((unsigned char)c >= 32 || c == '\t') out.cleaned.push_back(c);
             line = std::string_view(out.cleaned.data() + base, out.cleaned.size() - base);
         }
-        if (!(line == "." && n - next < 3)) AddDisplayLines(out, line, base, inCleaned, tabs, width);
+        if (!(line == "." && n - next < 3))
+            AddDisplayLines(out, line, base, inCleaned, tabs, width);
         p = next;
     }
     return out;
@@ -159,8 +160,8 @@ void ViewerCommand(const std::string& key, double opened, int help)
             HistoryMark = DoNotHistorize;
             NextURL = CurrentURL;
         } else {
-            ShowMessage("Refreshing rate is limited to 2 times a second maximum. Calm down, speedy!",
-                        4000);
+            ShowMessage(
+                "Refreshing rate is limited to 2 times a second maximum. Calm down, speedy!", 4000);
         }
     } else if (key == KeyEscape) {
         QuitProgram("");

@@ -97,8 +97,8 @@ TEST(ReplaceText, MatchesTheRebuildingReplacementOnRandomTexts)
 {
     std::mt19937 random(11);
     const std::string alphabet = "&aAmMpP;  <>b";
-    const std::pair<std::string, std::string> rules[] = {
-        {"&amp;", "&"}, {"  ", " "}, {"   ", " "}, {"aa", "a"}, {"&am", "&"}, {"<b>", ""}};
+    const std::pair<std::string, std::string> rules[] = {{"&amp;", "&"}, {"  ", " "},  {"   ", " "},
+                                                         {"aa", "a"},    {"&am", "&"}, {"<b>", ""}};
     for (int round = 0; round < 20000; ++round) {
         std::string text;
         for (int k = random() % 30; k > 0; --k) text += alphabet[random() % alphabet.size()];
@@ -174,9 +174,10 @@ TEST(ConvertHtml, MatchesTheNaivePassesOnRandomPages)
 {
     UseScreen(80, 25);
     std::mt19937 random(5);
-    const std::string pieces[] = {"<br>", "<BR>", "<p>", "</td>", "<tr>", "<body", "&amp;", "amp;",
-                                  "&nbsp;", "&lt;", "&gt;", "lt;", "&copy;", " ", "  ", "   ",
-                                  "<", ">", "a", "\n", "\t", "\r", "\x02", "&", "&rarr;"};
+    const std::string pieces[] = {"<br>", "<BR>",   "<p>",  "</td>", "<tr>", "<body",  "&amp;",
+                                  "amp;", "&nbsp;", "&lt;", "&gt;",  "lt;",  "&copy;", " ",
+                                  "  ",   "   ",    "<",    ">",     "a",    "\n",     "\t",
+                                  "\r",   "\x02",   "&",    "&rarr;"};
     for (int round = 0; round < 5000; ++round) {
         std::string page;
         for (int k = random() % 40; k > 0; --k) page += pieces[random() % std::size(pieces)];

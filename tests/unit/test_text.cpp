@@ -80,8 +80,8 @@ TEST(SplitTextLines, BuildsDisplayLines)
 TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomTexts)
 {
     std::mt19937 random(7);
-    const std::string pieces[] = {"a", "word", " ", "  ", "\t", "\n", "\r\n", "\r", ".", "\x01",
-                                  "\xc3\xa9", "longerwordthanmost"};
+    const std::string pieces[] = {"a",    "word", " ", "  ",   "\t",       "\n",
+                                  "\r\n", "\r",   ".", "\x01", "\xc3\xa9", "longerwordthanmost"};
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         int count = random() % 40;
@@ -101,11 +101,11 @@ TEST(MovedTop, StaysWithinTheLastFullPage)
         std::string key;
         long long moved;
     } cases[] = {
-        {0, 22, 1, KeyDown, 1},       {0, 22, 1, KeyEnd, 1},       {0, 22, 1, KeyPageDown, 1},
-        {22, 22, 1, KeyEnd, 1},       {22, 22, 1, KeyDown, 1},     {23, 22, 1, KeyEnd, 2},
-        {23, 22, 1, KeyDown, 2},      {23, 22, 2, KeyDown, 2},     {23, 22, 2, KeyUp, 1},
+        {0, 22, 1, KeyDown, 1},         {0, 22, 1, KeyEnd, 1},      {0, 22, 1, KeyPageDown, 1},
+        {22, 22, 1, KeyEnd, 1},         {22, 22, 1, KeyDown, 1},    {23, 22, 1, KeyEnd, 2},
+        {23, 22, 1, KeyDown, 2},        {23, 22, 2, KeyDown, 2},    {23, 22, 2, KeyUp, 1},
         {100, 22, 70, KeyPageDown, 79}, {100, 22, 5, KeyPageUp, 1}, {100, 22, 50, KeyPageUp, 28},
-        {100, 22, 50, KeyHome, 1},    {100, 22, 1, KeyUp, 1},      {100, 22, 40, "x", 40},
+        {100, 22, 50, KeyHome, 1},      {100, 22, 1, KeyUp, 1},     {100, 22, 40, "x", 40},
         {100, 22, 40, KeyF10, 40},
     };
     for (auto& c : cases)

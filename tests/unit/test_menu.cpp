@@ -1,0 +1,323 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "net/fetch.h"
+#include "screen_test.h"
+#include "shell/history.h"
+#include "shell/state.h"
+#include "view/menu.h"
+
+static const std::string Malformed = "(The server sent a malformed item here)";
+
+TEST(MenuField, SplitsALineIntoFiveFields)
+{
+    struct Case {
+        std::string line;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"1Docs\t/docs\tH\t70", {"1", "Docs", "/docs", "H", "70"}},
+        {"iHello", {"i", "Hello", "", "", ""}},
+        {"i\t\t\t", {"i", "", "", "", ""}},
+        {"0a\tb\tc\td\te\tf", {"0", "a", "b", "c", "d"}},
+        {"\tx", {"\t", "x", "", "", ""}},
+        {"i", {"3", Malformed, "", "", "0"}},
+        {"", {"3", Malformed, "", "", "0"}},
+        {".", {"3", Malformed, "", "", "0"}},
+        {"1\t/sel\th\t70", {"3", Malformed, "", "", "0"}},
+    };
+    for (auto& c : cases) {
+        for (int n = 1; n <= 5; ++n)
+            EXPECT_EQ(MenuField(c.line, n), c.fields[n - 1]) << c.line << " " << n;
+        EXPECT_EQ(MenuField(c.line, 0), "");
+        EXPECT_EQ(MenuField(c.line, 6), "");
+    }
+}
+
+TEST(ItemTypeLabel, NamesEveryType)
+{
+    std::pair<std::string, std::string> cases[] = {
+        {"i", "[INF]"}, {"3", "[INF]"}, {"0", "[TXT]"}, {"1", "[DIR]"}, {"2", "[CSO]"},
+        {"5", "[BIN]"}, {"9", "[BIN]"}, {"7", "[QRY]"}, {"8", "[TEL]"}, {"g", "[GIF]"},
+        {"I", "[IMG]"}, {":", "[IMG]"}, {"<", "[SND]"}, {"s", "[SND]"}, {"P", "[PDF]"},
+        {"h", "[HTM]"}, {"H", "[???]"}, {"p", "[???]"}, {"x", "[???]"}, {"", "[???]"},
+    };
+    for (auto& [type, label] : cases) EXPECT_EQ(ItemTypeLabel(type), label) << type;
+}
+
+struct Item {
+    char type;
+    std::string text, selector, host;
+    int port;
+    bool operator==(const Item&) const = default;
+};
+
+static std::ostream& operator<<(std::ostream& out, const Item& item)
+{
+    return out << item.type << " \"" << item.text << "\" " << item.selector << " " << item.host
+               << " " << item.port;
+}
+
+static std::vector<Item> Items(const std::string& response, int width = 76)
+{
+    std::vector<Item> items;
+    for (const MenuItem& item : ReadMenu(response, width).items)
+        items.push_back({item.type, DisplayText(item, width), std::string(item.selector()),
+                         std::string(item.host()), item.port});
+    return items;
+}
+
+TEST(ReadMenu, MakesItemsOfTheLines)
+{
+    const Item blank{'i', "", "", "", 70};
+    const Item bad{'3', Malformed, "", "", 70};
+    std::string info100(100, 'x'), text80(80, 'y');
+    struct Case {
+        std::string response;
+        std::vector<Item> items;
+    } cases[] = {
+        {"", {blank}},
+        {"1Docs\t/docs\tH\t70\r\n", {blank, {'1', "[DIR] Docs", "/docs", "H", 70}}},
+        {"1D\t/d\tH\t7070\n0T\t/t\tH\t\n0T\t/t\tH\tabc\n0T\t/t\tH\t 71.6",
+         {blank,
+          {'1', "[DIR] D", "/d", "H", 7070},
+          {'0', "[TXT] T", "/t", "H", 70},
+          {'0', "[TXT] T", "/t", "H", 70},
+          {'0', "[TXT] T", "/t", "H", 72}}},
+        {"iNo tabs at all\n.\r\n", {blank, {'i', "No tabs at all", "", "", 70}}},
+        {"iA\n.", {blank, {'i', "A", "", "", 70}}},
+        {"iA", {blank, {'i', "A", "", "", 70}}},
+        {".\niB\n", {blank, bad, {'i', "B", "", "", 70}}},
+        {"iA\n.\n\n", {blank, {'i', "A", "", "", 70}, bad, bad}},
+        {"i\n1\t/sel\th\t70\n", {blank, bad, bad}},
+        {"3Gone\t\terror.host\t1", {blank, {'3', "Gone", "", "error.host", 1}}},
+        {"1Plus\t/p\th\t70\t+\tmore", {blank, {'1', "[DIR] Plus", "/p", "h", 70}}},
+        {"iA\x01"
+         "B\tsel\r\n",
+         {blank, {'i', "AB", "sel", "", 70}}},
+        {"hWeb\tURL:http://x/\th\t70\nhW\t/URL:http://x/\th\t70\nhW\turl:x\th\t70",
+         {blank,
+          {'h', "[URL] Web", "URL:http://x/", "h", 70},
+          {'h', "[URL] W", "/URL:http://x/", "h", 70},
+          {'h', "[URL] W", "url:x", "h", 70}}},
+        {"xOdd\ts\th\t70", {blank, {'x', "[???] Odd", "s", "h", 70}}},
+        {"0" + text80 + "\t/t\th\t70",
+         {blank, {'0', "[TXT] " + text80.substr(0, 67) + "...", "/t", "h", 70}}},
+        {"0" + text80.substr(0, 70) + "\t/t\th\t70",
+         {blank, {'0', "[TXT] " + text80.substr(0, 70), "/t", "h", 70}}},
+        {"i" + info100 + "\tsel\thost\t71",
+         {blank,
+          {'i', info100.substr(0, 76), "sel", "host", 71},
+          {'i', info100.substr(0, 24), "sel", "host", 71}}},
+    };
+    for (auto& c : cases) EXPECT_EQ(Items(c.response), c.items) << c.response;
+
+    std::vector<Item> narrow = Items("i", 36);
+    ASSERT_EQ(narrow.size(), 3u);
+    EXPECT_EQ(narrow[1].text, "(The server sent a malformed item");
+    EXPECT_EQ(narrow[2], (Item{'3', "here)", "", "", 70}));
+}
+
+TEST(ReadMenu, ListsTheLinks)
+{
+    Menu menu = ReadMenu(
+        "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70", 76);
+    EXPECT_EQ(menu.links, (std::vector<long>{3, 5, 8}));
+}
+
+// A menu of the given kinds of items ('i' information, 'l' link), its first
+// item the blank information line.
+static std::vector<long> LinksOf(const std::string& kinds)
+{
+    std::vector<long> links;
+    for (size_t k = 0; k < kinds.size(); ++k)
+        if (kinds[k] == 'l') links.push_back(k + 1);
+    return links;
+}
+
+static std::vector<MenuPlace> Presses(const std::string& kinds, MenuPlace place,
+                                      const std::string& key, int presses)
+{
+    std::vector<long> links = LinksOf(kinds);
+    std::vector<MenuPlace> places;
+    for (int k = 0; k < presses; ++k) {
+        place = MovedPlace(key, place, links, kinds.size(), 17);
+        places.push_back(place);
+    }
+    return places;
+}
+
+TEST(MovedPlace, ScrollsOverInformationLinesBetweenLinks)
+{
+    // Link A as item 2, 30 information lines, link B as item 33.
+    std::string kinds = "il" + std::string(30, 'i') + "l";
+    std::vector<MenuPlace> down = Presses(kinds, {1, 2}, KeyDown, 17);
+    for (int k = 0; k < 15; ++k) {
+        EXPECT_EQ(down[k].top, k + 2) << "press " << k + 1;
+        EXPECT_EQ(down[k].selected, 2) << "press " << k + 1;
+    }
+    EXPECT_EQ(down[15].top, 17);
+    EXPECT_EQ(down[15].selected, 33);
+    EXPECT_EQ(down[16].top, 17);  // the last item is on the last row
+    EXPECT_EQ(down[16].selected, 33);
+
+    std::vector<MenuPlace> up = Presses(kinds, {17, 33}, KeyUp, 17);
+    for (int k = 0; k < 14; ++k) EXPECT_EQ(up[k].selected, 33) << "press " << k + 1;
+    EXPECT_EQ(up[13].top, 3);
+    EXPECT_EQ(up[14].top, 2);
+    EXPECT_EQ(up[14].selected, 2);
+    EXPECT_EQ(up[15].top, 1);
+    EXPECT_EQ(up[16].top, 1);
+    EXPECT_EQ(up[16].selected, 2);
+}
+
+TEST(MovedPlace, ReachesALinkBelowTheView)
+{
+    // 20 information lines and then the one link, item 22.
+    std::string kinds = std::string(21, 'i') + "l";
+    std::vector<MenuPlace> down = Presses(kinds, {1, 22}, KeyDown, 7);
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(down[k].top, std::min(k + 2, 6));
+        EXPECT_EQ(down[k].selected, 22);
+    }
+    std::vector<MenuPlace> up = Presses(kinds, {6, 22}, KeyUp, 6);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(up[k].top, std::max(5 - k, 1));
+}
+
+TEST(MovedPlace, JumpsBetweenLinksInView)
+{
+    std::string kinds = "ilil" + std::string(40, 'i') + "l";
+    struct Case {
+        MenuPlace from;
+        std::string key;
+        long top, selected;
+    } cases[] = {
+        {{1, 2}, KeyDown, 1, 4},  {{1, 4}, KeyUp, 1, 2},     {{1, 4}, KeyDown, 2, 4},
+        {{1, 2}, KeyEnd, 29, 45}, {{29, 45}, KeyHome, 1, 2}, {{29, 45}, KeyUp, 28, 45},
+        {{1, 2}, KeyUp, 1, 2},    {{5, 2}, KeyUp, 4, 2},     {{5, 2}, KeyDown, 5, 4},
+        {{1, 2}, KeyEnter, 1, 2},
+    };
+    for (auto& c : cases) {
+        MenuPlace place = MovedPlace(c.key, c.from, LinksOf(kinds), kinds.size(), 17);
+        EXPECT_EQ(place.top, c.top) << c.from.top << "/" << c.from.selected;
+        EXPECT_EQ(place.selected, c.selected) << c.from.top << "/" << c.from.selected;
+    }
+    // Without links, the view only scrolls.
+    EXPECT_EQ(MovedPlace(KeyDown, {1, 0}, {}, 30, 17).top, 2);
+    EXPECT_EQ(MovedPlace(KeyDown, {14, 0}, {}, 30, 17).top, 14);
+    EXPECT_EQ(MovedPlace(KeyUp, {1, 0}, {}, 30, 17).top, 1);
+    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 30, 17).top, 14);
+    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 5, 17).top, 1);
+}
+
+// Shows a menu on an 80 x 25 screen with the keys given, until the browser
+// returns or the keys run out.
+static MemoryScreen& Browse(const std::string& response,
+                            std::vector<MemoryScreen::ScriptedKey> keys)
+{
+    MemoryScreen& screen = UseScreen(80, 25);
+    for (auto& k : keys) screen.type(k.key, k.after_ms);
+    FileBuffer.renew(response.size());
+    std::copy(response.begin(), response.end(), FileBuffer.data());
+    FileSize = response.size();
+    CurrentURL = "somehost/1";
+    NextURL.clear();
+    HistoryMark.clear();
+    try {
+        BrowseMenu();
+    } catch (const MemoryScreen::OutOfKeys&) {
+    }
+    return screen;
+}
+
+static const std::string Docs = "1Docs\t/docs\tH\t70\r\n";
+
+TEST(BrowseMenu, DrawsTheSelectionBarAndTheLines)
+{
+    MemoryScreen& screen = Browse(Docs + "0Text\t/t\tH\t70\niInfo\n3Error\n", {});
+    EXPECT_TRUE(CellsAre(screen, 3, 2, std::string(78, ' '), InfoFg, MenuBg));
+    EXPECT_TRUE(CellsAre(screen, 4, 2, " [DIR]", SelectedLabelFg, SelectedBg));
+    EXPECT_TRUE(CellsAre(screen, 4, 8, " Docs" + std::string(67, ' '), SelectedFg, SelectedBg));
+    EXPECT_TRUE(CellsAre(screen, 5, 2, " [TXT]", TypeLabelFg, MenuBg));
+    EXPECT_TRUE(CellsAre(screen, 5, 8, " Text" + std::string(67, ' '), MenuTextFg, MenuBg));
+    EXPECT_TRUE(CellsAre(screen, 6, 2, " Info" + std::string(73, ' '), InfoFg, MenuBg));
+    EXPECT_TRUE(CellsAre(screen, 7, 2, " Error" + std::string(72, ' '), ErrorItemFg, MenuBg));
+    EXPECT_TRUE(CellsAre(screen, 8, 2, std::string(78, ' '), InfoFg, MenuBg));
+    EXPECT_EQ(screen.text(25, 1, 20), " URL: gopher://H/1/d");
+    EXPECT_EQ(screen.at(3, 80).ch, "║");
+}
+
+TEST(BrowseMenu, ShowsWhereTheSelectedLinkLeads)
+{
+    struct Case {
+        std::string response, status;
+    } cases[] = {
+        {"", "No selectable item found."},
+        {"iOnly information", "No selectable item found."},
+        {Docs, "URL: gopher://H/1/docs"},
+        {"1Docs\t/docs\tH\t7070", "URL: gopher://H:7070/1/docs"},
+        {"hWeb\tURL:http://example.org/\th\t70", "URL: http://example.org/"},
+        {"hWeb\t/URL:http://example.org/\th\t70", "URL: gopher://h/h/URL:http://example.org/"},
+    };
+    for (auto& c : cases) {
+        MemoryScreen& screen = Browse(c.response, {});
+        EXPECT_EQ(screen.text(25, 2, c.status.size() + 1), c.status + " ") << c.response;
+    }
+}
+
+TEST(BrowseMenu, ScrollsWithTheBar)
+{
+    std::string response;
+    for (int n = 1; n <= 40; ++n)
+        response += "0Item " + std::to_string(n) + "\t/" + std::to_string(n) + "\th\t70\n";
+    MemoryScreen& screen = Browse(response, {{KeyEnd}});
+    EXPECT_EQ(screen.text(3, 9, 7), "Item 19");
+    EXPECT_TRUE(CellsAre(screen, 24, 8, " Item 40", SelectedFg, SelectedBg));
+    EXPECT_EQ(screen.at(3, 80).ch, "↑");
+    EXPECT_EQ(screen.at(23, 80).bg, FrameFg);
+    EXPECT_EQ(screen.text(25, 1, 22), " URL: gopher://h/0/40 ");
+}
+
+TEST(BrowseMenu, EnterFollowsTheSelectedLink)
+{
+    Browse("iA\n" + Docs, {{KeyEnter}});
+    EXPECT_EQ(NextURL, "H:70/1/docs");
+    EXPECT_EQ(HistoryMark, "");
+
+    Browse("1Docs\t/docs\tH\t7070\n", {{KeyEnter}});
+    EXPECT_EQ(NextURL, "H:7070/1/docs");
+
+    Browse("iNothing to follow", {{KeyEnter}});
+    EXPECT_EQ(NextURL, "");
+}
+
+TEST(BrowseMenu, RefusesABrokenLink)
+{
+    MemoryScreen& screen = Browse("1No host\t/x\t\t70\n", {{KeyEnter}, {"x"}});
+    EXPECT_EQ(NextURL, "somehost/1");
+    EXPECT_EQ(HistoryMark, "");
+    EXPECT_EQ(screen.text(10, 21, 39), "The selected link appears to be broken.");
+    EXPECT_EQ(screen.text(13, 21, 16), "Press any key...");
+    EXPECT_TRUE(screen.script.empty());
+}
+
+TEST(BrowseMenu, RefreshIsLimitedToTwiceASecond)
+{
+    MemoryScreen& soon = Browse(Docs, {{KeyF5, 480}});
+    EXPECT_EQ(NextURL, "");
+    EXPECT_GE(soon.clock, 1004.4);
+
+    Browse(Docs, {{KeyDown, 200}, {KeyF5, 300}});
+    EXPECT_EQ(NextURL, "somehost/1");
+    EXPECT_EQ(HistoryMark, DoNotHistorize);
+}
+
+TEST(BrowseMenu, BackspaceGoesBack)
+{
+    History[1] = "earlier/1";
+    Browse(Docs, {{KeyBackspace}});
+    EXPECT_EQ(NextURL, "earlier/1");
+    EXPECT_EQ(HistoryMark, DoNotHistorize);
+}
