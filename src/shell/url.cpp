@@ -1,8 +1,8 @@
 #include "shell/url.h"
 
 #include <cfloat>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -106,7 +106,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && StartsWithNoCase(a, b);
 }
-
 
 double LeadingNumber(std::string_view text)
 {
