@@ -20,7 +20,7 @@ std::string SafeText(std::string_view text)
             (unsigned char)text[i + 1] <= 0x9f) {
             out += '?';
             ++i;
-        } else if ((c < 32 && c != '\n') || c == 127) {
+        } else if ((c < 32 && c != '\n' && c != '\t') || c == 127) {
             out += '?';
         } else {
             out += char(c);

@@ -32,7 +32,7 @@ public:
     virtual void move(int row, int col) = 0;
     virtual void cursor(bool visible) = 0;
     virtual void colors(int fg, int bg) = 0;
-    // Printable bytes only: WriteText has removed every control code.
+    // Printable bytes and tabs only: WriteText has removed every other control code.
     virtual void write(std::string_view text) = 0;
     virtual void newline() = 0;
     virtual void clear() = 0;
@@ -62,7 +62,7 @@ void DrainKeys();
 double NowSeconds();
 void RestoreTerminal();
 
-// What WriteText shows of outside bytes: every control code (C0 but line
-// feed, DEL, C1 in UTF-8) is shown as "?", so no server can steer the
-// terminal.
+// What WriteText shows of outside bytes: every control code but the line
+// feed and the tab (other C0 codes, DEL, C1 in UTF-8) is shown as "?", so no
+// server can steer the terminal.
 std::string SafeText(std::string_view text);

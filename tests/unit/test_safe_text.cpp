@@ -10,7 +10,8 @@ TEST(SafeText, ShowsControlCodesAsMarks)
         {"plain text", "plain text"},
         {"\x1b[2J", "?[2J"},
         {std::string("a\0b", 3), "a?b"},
-        {"tab\there", "tab?here"},
+        {"tab\there", "tab\there"},  // the history line of a search keeps its tab
+        {"bell\a", "bell?"},
         {"del\x7f", "del?"},
         {"\xc2\x9b" "31m", "?31m"},         // C1 CSI in UTF-8
         {"\xc2\xa0\xe2\x95\x94", "\xc2\xa0\xe2\x95\x94"},  // other UTF-8 stays
