@@ -3,15 +3,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-size_t WholePages(size_t size)
+// A function, not a value: FileBuffer is built before this file's values.
+size_t PageBytes()
 {
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-    return (size + page - 1) / page * page;
+    return page;
 }
+
+size_t WholePages(size_t size) { return (size + PageBytes() - 1) / PageBytes() * PageBytes(); }
 
 }  // namespace
 
@@ -44,4 +48,15 @@ void ByteArray::renew(size_t size)
     bytes = nullptr;
     length = mapped = 0;
     resize(size);
+}
+
+void ByteArray::prepare(size_t from, size_t count)
+{
+    size_t end = std::min(from + count, length);
+    if (end <= from) return;
+    size_t first = from / PageBytes() * PageBytes();
+    if (madvise(bytes + first, WholePages(end) - first, MADV_POPULATE_WRITE) == 0) return;
+    volatile char* page = bytes;  // kernels before 5.14: touch each page
+    for (size_t at = from; at < end; at = at / PageBytes() * PageBytes() + PageBytes())
+        page[at] = 0;
 }

@@ -18,6 +18,9 @@ public:
     bool resize(size_t size);
     // A fresh array of size zero bytes.
     void renew(size_t size);
+    // Brings in the pages of bytes from..from + count - 1, all zero yet, so
+    // that writing them later costs no page faults.
+    void prepare(size_t from, size_t count);
 
 private:
     char* bytes = nullptr;

@@ -3,7 +3,6 @@
 #include "net/fetch.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -24,6 +23,9 @@ namespace {
 
 constexpr double CacheFreshSeconds = 600;
 constexpr double ProgressEverySeconds = 0.33;
+// Bytes taken per pass at most; their pages are brought in before the take,
+// which holds the connection's receive lock.
+constexpr int64_t TakeAtMost = 1 << 20;
 
 std::string LowerCase(std::string text)
 {
@@ -75,7 +77,8 @@ void ReceiveResource(Transfer& transfer, double& last_progress)
             transfer.interrupted = true;  // out of memory: what arrived is not all
             break;
         }
-        int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, INT_MAX));
+        int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, TakeAtMost));
+        FileBuffer.prepare(size_t(FileSize), size_t(room));
         FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
     }
 }
