@@ -98,6 +98,7 @@ public:
 
 private:
     bool lookUpTerminal();
+    void learnKeys();
     void takeSize();
     void prepareReset();
     void emitColor(const std::string& capability, int color);
@@ -112,7 +113,7 @@ private:
     std::string cm, cl, vi, ve, md, me, setfg, setbg, automargins_off, automargins_on;
     bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
     int row = 0, col = 0;  // 0: not known until the first move or clear
-    int fg = -1, bg = -1, visible = -1;
+    int fg = -1, bg = -1, visible = -1;  // -1: not known
     bool bold = false, restored = false;
 
     std::vector<KeySequence> known;
@@ -136,25 +137,36 @@ bool TtyTerminal::lookUpTerminal()
     if (!name || !*name || tgetent(entry, name) != 1 || !tgetflag("am")) return false;
     cm = Capability("cm");
     if (cm.empty()) return false;
-    cl = Capability("cl"), vi = Capability("vi"), ve = Capability("ve");
-    md = Capability("md"), me = Capability("me");
-    setfg = Capability("AF"), setbg = Capability("AB");
+    cl = Capability("cl");
+    vi = Capability("vi");
+    ve = Capability("ve");
+    md = Capability("md");
+    me = Capability("me");
+    setfg = Capability("AF");
+    setbg = Capability("AB");
     if (setfg.empty() || setbg.empty()) {
-        setfg = Capability("Sf"), setbg = Capability("Sb");
+        setfg = Capability("Sf");
+        setbg = Capability("Sb");
         ansi_colors = false;
     }
     many_colors = tgetnum("Co") >= 16;
     pending_wrap = tgetflag("xn");
     erases_in_color = tgetflag("ut");
-    automargins_off = Capability("RA"), automargins_on = Capability("SA");
+    automargins_off = Capability("RA");
+    automargins_on = Capability("SA");
     if (automargins_on.empty()) automargins_off.clear();
+    learnKeys();
+    return true;
+}
+
+void TtyTerminal::learnKeys()
+{
     static const char* const ids[] = {"ku", "kd", "kP", "kN", "kh", "@7", "k1", "k5", "k;"};
     const std::string* ours[] = {&KeyUp,  &KeyDown, &KeyPageUp, &KeyPageDown, &KeyHome,
                                  &KeyEnd, &KeyF1,   &KeyF5,     &KeyF10};
     std::vector<KeySequence> own;
     for (size_t i = 0; i < std::size(ids); ++i) own.push_back({Capability(ids[i]), *ours[i]});
     known = KnownKeySequences(own);
-    return true;
 }
 
 void TtyTerminal::takeSize()
