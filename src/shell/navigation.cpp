@@ -70,7 +70,6 @@ std::string AskForTypedURL(const std::string& initial)
 
 void FetchCurrent(const std::string& query)
 {
-    FetchInterrupted = false;
     FetchResource(GetUrlPart(CurrentURL, "server"), RoundedNumber(GetUrlPart(CurrentURL, "port")),
                   GetUrlPart(CurrentURL, "selector"), query);
 }

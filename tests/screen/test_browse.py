@@ -3,16 +3,17 @@
 # real gopher server of the demo site.
 import math
 import os
+import re
 import socket
 import subprocess
 import time
 
 import pytest
 
-from fixtures.gopher_server import GopherServer
+from fixtures.gopher_server import GopherServer, Slow
 from fixtures.screen import Program, REPO
-from screen.browsing import (boxes, closed_port, field_shows, press, type_field,
-                             wait_message, wait_message_gone)
+from screen.browsing import (boxes, closed_port, field_shows, press, shows_message,
+                             type_field, wait_message, wait_message_gone)
 
 TEXT = b"".join(b"Line %02d of the text\r\n" % n for n in range(1, 61))
 BINARY = bytes(range(256)) * 4
@@ -231,7 +232,7 @@ def test_a_download_is_asked_for_saved_refused_when_existing_and_aborted(site, t
         assert (tmp_path / "out.bin").read_bytes() == BINARY
         assert site.requests == [b"\r\n", b"/bin\r\n"]
         press(p, " ")
-        site.wait_requests(3)  # the page before is fetched again
+        assert site.wait_requests(3)  # the page before is fetched again
         wait_root(p)
         assert site.requests == [b"\r\n", b"/bin\r\n", b"\r\n"]
 
@@ -261,7 +262,7 @@ def test_help_refresh_limit_and_quitting_from_a_menu(site):
         wait_message_gone(p, speedy)
         assert len(site.requests) == 1
         press(p, "f5")
-        site.wait_requests(2)
+        assert site.wait_requests(2)
         wait_root(p)
         press(p, "f1")
         wait_message(p, "Available keys in menu mode:")
@@ -303,6 +304,50 @@ def test_a_non_gopher_link_is_refused_and_tab_twice_keeps_the_page(site):
         p.wait_until(lambda p: p.cursor()[2] is False, what="menu again")
         wait_root(p)
         assert site.requests == [b"\r\n"]
+
+
+def test_an_interrupted_text_shows_what_arrived(site):
+    text = b"The first line\r\nThe second line\r\n" * 50
+    site.routes["/slow"] = Slow(text, piece=20, delay=0.2)
+    with Program(args=["127.0.0.1:%d/0/slow" % site.port]) as p:
+        wait_message(p, "Downloading...")
+        press(p, "esc")
+        wait_message(p, "The transfer was interrupted. Showing what has arrived. Press any key...")
+        press(p, " ")
+        p.wait_until(lambda p: p.row(3).startswith("║The first line ") and
+                     "File size:" in p.row(25), what="the text so far")
+        arrived = float(re.search(r"File size: ([0-9.]+) KiB", p.row(25)).group(1))
+        assert arrived < len(text) / 1024
+
+
+def test_an_interrupted_download_saves_nothing(site, tmp_path):
+    site.routes["/slowbin"] = Slow(BINARY, piece=16, delay=0.2)
+    cwd = str(tmp_path) + "/"
+    with Program(args=["127.0.0.1:%d/9/slowbin" % site.port], cwd=str(tmp_path)) as p:
+        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+        type_field(p, 13, 23, 36, cwd, "part.bin")
+        press(p, "enter")
+        wait_message(p, "Downloading...")
+        press(p, "esc")
+        wait_message(p, "The transfer was interrupted. The file was not saved. Press any key...")
+        assert os.listdir(tmp_path) == []
+        press(p, " ")
+        locator = "127.0.0.1:%d/9/slowbin" % site.port
+        p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
+        assert os.listdir(tmp_path) == []
+
+
+def test_a_download_from_an_unknown_host_saves_nothing(tmp_path):
+    cwd = str(tmp_path) + "/"
+    locator = "%s.invalid/9/file" % ("a" * 64)
+    with Program(args=[locator], cwd=str(tmp_path)) as p:
+        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+        type_field(p, 13, 23, 36, cwd, "x.bin")
+        press(p, "enter")
+        wait_message(p, "ERROR: Failed to resolve host!")
+        p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
+        assert not shows_message(p, "The file has been downloaded successfully.")
+        assert os.listdir(tmp_path) == []
 
 
 # The demo site, served by the real gopher server the way "make run" does.
