@@ -306,6 +306,19 @@ def test_a_non_gopher_link_is_refused_and_tab_twice_keeps_the_page(site):
         assert site.requests == [b"\r\n"]
 
 
+@pytest.mark.parametrize("kind", ["2", "8", "H"])
+def test_types_without_a_viewer_are_refused_or_downloaded(site, kind, tmp_path):
+    locator = "127.0.0.1:%d/%s/item" % (site.port, kind)
+    with Program(args=[locator], cwd=str(tmp_path)) as p:
+        if kind == "H":  # not an HTML page: letter case counts
+            p.wait_until(lambda p: field_shows(p, 13, 23, 36, str(tmp_path) + "/"))
+            return
+        wait_message(p, "Unhandled file type, can't process. Sorry. Press any key...")
+        press(p, " ")
+        p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
+        assert site.requests == []
+
+
 def test_an_interrupted_text_shows_what_arrived(site):
     text = b"The first line\r\nThe second line\r\n" * 50
     site.routes["/slow"] = Slow(text, piece=20, delay=0.2)
