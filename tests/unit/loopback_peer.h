@@ -1,0 +1,71 @@
+// For the fetch and proxy tests: a one-connection server on 127.0.0.1 that
+// runs a script on the connection it accepts, and the reads and writes such
+// scripts make. Everything gives up after a few seconds.
+#pragma once
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+// Bytes until text ends with delimiter, the client ends its stream, or 5 s
+// pass without a byte.
+inline std::string ReadUntil(int fd, const std::string& delimiter)
+{
+    std::string got;
+    pollfd watch{fd, POLLIN, 0};
+    char c;
+    while (!(got.size() >= delimiter.size() &&
+             got.compare(got.size() - delimiter.size(), delimiter.size(), delimiter) == 0) &&
+           poll(&watch, 1, 5000) > 0 && ::recv(fd, &c, 1, 0) == 1)
+        got += c;
+    return got;
+}
+
+inline void SendAll(int fd, const std::string& bytes)
+{
+    for (size_t at = 0; at < bytes.size();) {
+        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        at += size_t(n);
+    }
+}
+
+class LoopbackPeer {
+public:
+    explicit LoopbackPeer(std::function<void(int)> script)
+    {
+        listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+        listen(listener, 1);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        thread = std::thread([this, script] {
+            pollfd watch{listener, POLLIN, 0};
+            if (poll(&watch, 1, 5000) <= 0) return;
+            int fd = accept(listener, nullptr, nullptr);
+            if (fd < 0) return;
+            script(fd);
+            shutdown(fd, SHUT_RDWR);
+            close(fd);
+        });
+    }
+    ~LoopbackPeer()
+    {
+        thread.join();
+        close(listener);
+    }
+
+    int port = 0;
+
+private:
+    int listener = -1;
+    std::thread thread;
+};

@@ -1,0 +1,241 @@
+#include "net/fetch.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "loopback_peer.h"
+#include "screen_test.h"
+#include "shell/history.h"
+#include "shell/state.h"
+
+namespace {
+
+// A name the resolver refuses without asking a server: a label of 64 bytes.
+const std::string UnresolvableName = std::string(64, 'x') + ".example";
+
+void ClearHostCache()
+{
+    for (auto& entry : HostCache) entry = {};
+}
+
+// The row and column where text is shown; false when it is nowhere.
+bool FindText(const MemoryScreen& screen, const std::string& text, int& row, int& col)
+{
+    for (row = 1; row <= screen.rows; ++row)
+        for (col = 1; col + int(text.size()) - 1 <= screen.cols; ++col)
+            if (screen.text(row, col, int(text.size())) == text) return true;
+    return false;
+}
+
+// The text of the box line from prefix on, "" when none is shown.
+std::string BoxLine(const MemoryScreen& screen, const std::string& prefix)
+{
+    int row, col;
+    return FindText(screen, prefix, row, col) ? screen.text(row, col, 28) : "";
+}
+
+// Fetches selector and query from a peer that answers reply, and gives back
+// the request the peer received.
+std::string FetchFromPeer(const std::string& reply, const std::string& selector = "/x",
+                          const std::string& query = "")
+{
+    std::string request;
+    {
+        LoopbackPeer peer([&](int fd) {
+            request = ReadUntil(fd, "\r\n");
+            SendAll(fd, reply);
+        });
+        FetchResource("127.0.0.1", peer.port, selector, query);
+    }
+    return request;
+}
+
+bool ZeroAbove(int64_t size)
+{
+    const char* bytes = FileBuffer.data();
+    return std::all_of(bytes + size, bytes + FileBuffer.size(), [](char c) { return c == 0; });
+}
+
+class Fetch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SkipView = false;
+        BatchMode = false;
+        ProxyHost.clear();
+        HistoryMark.clear();
+        ClearHostCache();
+    }
+    MemoryScreen& screen = UseScreen(80, 25);
+};
+
+}  // namespace
+
+TEST(IsIPv4Address, DottedFormRules)
+{
+    struct Case {
+        const char* text;
+        bool dotted;
+    } cases[] = {
+        {"1.2.3.4", true},       {"1.2.3.4.", true},     {"10.20.3", true},
+        {"10.0.0.1", true},      {"255.255.255.255", true}, {"1..3.45", true},
+        {"1.2.3", false},        {"256.1.1.1", false},   {"1.2.3.4.5", false},
+        {"1.2.3.a", false},      {"localhost", false},   {"1.2.3.4 ", false},
+        {"1234567890123", false}, {"1.2.3.4.....", true}, {"-1.2.3.4", false},
+    };
+    for (auto& c : cases) EXPECT_EQ(IsIPv4Address(c.text), c.dotted) << c.text;
+}
+
+TEST(FormatIPv4, OctetsInWireOrder)
+{
+    for (const char* dotted : {"192.168.0.1", "127.0.0.1", "0.0.0.0", "10.200.30.4"})
+        EXPECT_EQ(FormatIPv4(inet_addr(dotted)), dotted);
+}
+
+TEST_F(Fetch, ProgressFieldIsThirteenCharacters)
+{
+    struct Case {
+        int64_t bytes;
+        std::string field;
+    } cases[] = {
+        {0, "[0 bytes]    "},
+        {1024, "[1024 bytes] "},
+        {1025, "[1.00 KiB]   "},
+        {1048576, "[1024.00 KiB]"},
+        {1048577, "[1.00 MiB]   "},
+        {1073741825, "[1.00 GiB]   "},
+        {1073741824, "[1024.00 MiB]"},
+        {int64_t(5) << 30, "[5.00 GiB]   "},
+    };
+    for (auto& c : cases) {
+        screen.clear();
+        ShowProgress(c.bytes);
+        int row, col;
+        ASSERT_TRUE(FindText(screen, "Downloading... ", row, col)) << c.bytes;
+        EXPECT_TRUE(CellsAre(screen, row, col, "Downloading... " + c.field, BoxTextFg, BoxBg));
+    }
+}
+
+TEST_F(Fetch, CachedNamesMatchInAnyCaseAndMoveToTheFront)
+{
+    double now = NowSeconds();
+    HostCache[0] = {"a.example", "10.0.0.1", now};
+    HostCache[1] = {"b.example", "10.0.0.2", now - 599};
+    HostCache[2] = {"c.example", "10.0.0.3", now};
+    EXPECT_EQ(ResolveHost("C.Example"), "10.0.0.3");
+    EXPECT_EQ(ResolveHost("b.EXAMPLE"), "10.0.0.2");
+    EXPECT_EQ(HostCache[0].name, "b.example");
+    EXPECT_EQ(HostCache[1].name, "c.example");
+    EXPECT_EQ(HostCache[2].name, "a.example");
+    EXPECT_EQ(HostCache[0].time, now - 599);  // moving keeps the time
+}
+
+TEST_F(Fetch, StaleEntryIsLookedUpAgainAndKeptBelowTheNewOne)
+{
+    double now = NowSeconds();
+    HostCache[0] = {"localhost", "10.9.9.9", now - 600};
+    EXPECT_EQ(ResolveHost("LocalHost"), "127.0.0.1");
+    EXPECT_EQ(HostCache[0].name, "localhost");
+    EXPECT_EQ(HostCache[0].address, "127.0.0.1");
+    EXPECT_EQ(HostCache[0].time, now);
+    EXPECT_EQ(HostCache[1].address, "10.9.9.9");
+}
+
+TEST_F(Fetch, CacheHoldsTwentyAndFailuresAddNothing)
+{
+    for (int i = 0; i < 20; ++i)
+        HostCache[i] = {"h" + std::to_string(i), "10.0.0." + std::to_string(i), NowSeconds()};
+    EXPECT_EQ(ResolveHost(UnresolvableName), "!1");
+    EXPECT_EQ(ResolveHost(""), "!1");
+    EXPECT_EQ(HostCache[0].name, "h0");
+    EXPECT_EQ(ResolveHost("localhost"), "127.0.0.1");
+    EXPECT_EQ(HostCache[0].name, "localhost");
+    EXPECT_EQ(HostCache[1].name, "h0");
+    EXPECT_EQ(HostCache[19].name, "h18");  // h19 dropped
+}
+
+TEST_F(Fetch, RequestCarriesSelectorQueryAndLineEnd)
+{
+    struct Case {
+        std::string selector, query, request;
+    } cases[] = {
+        {"/find", "a b", "/find\ta b\r\n"},
+        {"/doc.txt", "", "/doc.txt\r\n"},
+        {"", "", "\r\n"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(FetchFromPeer("reply", c.selector, c.query), c.request);
+        EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "reply");
+        EXPECT_FALSE(SkipView);
+        EXPECT_FALSE(FetchInterrupted);
+    }
+}
+
+TEST_F(Fetch, EmptyResponseLeavesAFreshArray)
+{
+    FetchFromPeer("1234567890");
+    FetchFromPeer("");
+    EXPECT_EQ(FileSize, 0);
+    EXPECT_EQ(FileBuffer.size(), 1024u);
+    EXPECT_TRUE(ZeroAbove(0));
+    EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[0 bytes]    ");
+}
+
+TEST_F(Fetch, LargeResponseArrivesWholeWithZeroesAboveIt)
+{
+    std::string reply(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < reply.size(); ++i) reply[i] = char(i * 7 + i / 4096);
+    FetchFromPeer(reply);
+    ASSERT_EQ(FileSize, int64_t(reply.size()));
+    EXPECT_EQ(std::memcmp(FileBuffer.data(), reply.data(), reply.size()), 0);
+    size_t capacity = FileBuffer.size();
+    EXPECT_GE(capacity, reply.size());
+    EXPECT_EQ(capacity & (capacity - 1), 0u) << "1024 doubled";
+    EXPECT_TRUE(ZeroAbove(FileSize));
+    EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[3.00 MiB]   ");
+
+    FetchFromPeer("short");
+    EXPECT_EQ(FileSize, 5);
+    EXPECT_TRUE(ZeroAbove(FileSize));
+}
+
+TEST_F(Fetch, HostNamesGoThroughTheCacheDottedAddressesDoNot)
+{
+    FetchFromPeer("x");
+    EXPECT_TRUE(HostCache[0].name.empty());
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\r\n");
+        SendAll(fd, "y");
+    });
+    FetchResource("LOCALHOST", peer.port, "/", "");
+    EXPECT_EQ(HostCache[0].name, "localhost");
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "y");
+}
+
+TEST_F(Fetch, UnresolvableHostKeepsThePreviousResource)
+{
+    FetchFromPeer("previous");
+    screen.clear();
+    double before = NowSeconds();
+    FetchResource(UnresolvableName, 70, "/", "");
+    EXPECT_NE(BoxLine(screen, "ERROR: Failed to resolve host!"), "");
+    EXPECT_GE(NowSeconds() - before, 1.0);  // the message stays 1000 ms
+    EXPECT_TRUE(SkipView);
+    EXPECT_EQ(HistoryMark, DoNotHistorize);
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "previous");
+}
+
+TEST_F(Fetch, SkipViewSetFetchesNothingAndClearsIt)
+{
+    FetchFromPeer("kept");
+    screen.clear();
+    SkipView = true;
+    FetchResource("127.0.0.1", 1, "/", "");  // port 1: a connection would fail
+    EXPECT_FALSE(SkipView);
+    EXPECT_EQ(screen.text(12).find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "kept");
+}

@@ -1,0 +1,185 @@
+#include "net/proxy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "loopback_peer.h"
+#include "net/fetch.h"
+#include "screen_test.h"
+#include "shell/state.h"
+
+namespace {
+
+const std::string PlainRequest =
+    "CONNECT gopher.example:70 HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n\r\n";
+
+// The in-memory screen, its text copied to standard error, where a death
+// test can read the program's last words.
+class EchoScreen : public MemoryScreen {
+public:
+    EchoScreen() : MemoryScreen(80, 25) {}
+    void write(std::string_view text) override
+    {
+        MemoryScreen::write(text);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+    void newline() override
+    {
+        MemoryScreen::newline();
+        std::fputc('\n', stderr);
+    }
+};
+
+// A proxy that reads the CONNECT request into request and answers reply.
+LoopbackPeer* StartProxy(const std::string& reply, std::string* request = nullptr)
+{
+    return new LoopbackPeer([reply, request](int fd) {
+        std::string got = ReadUntil(fd, "\r\n\r\n");
+        if (request) *request = got;
+        SendAll(fd, reply);
+    });
+}
+
+bool TunnelThrough(LoopbackPeer& proxy)
+{
+    chi::socket connection;
+    if (connection.connect_to("127.0.0.1", proxy.port) != 0) return false;
+    Transfer transfer(connection);
+    return OpenProxyTunnel(transfer, "gopher.example", 70);
+}
+
+// The message as an extended regular expression that matches it whole.
+std::string Literally(const std::string& text)
+{
+    std::string pattern = "^";
+    for (char c : text) {
+        if (std::string("\\.[]()*+?{}|^$").find(c) != std::string::npos) pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "\n$";
+}
+
+class Proxy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProxyAuth.clear();
+        BatchMode = false;
+    }
+};
+
+}  // namespace
+
+TEST(Base64Encode, StandardAlphabetWithPadding)
+{
+    struct Case {
+        std::string text, encoded;
+    } cases[] = {
+        {"", ""},
+        {"a", "YQ=="},
+        {"ab", "YWI="},
+        {"abc", "YWJj"},
+        {"\xff\xfe\xfd", "//79"},
+        {std::string("\0\0", 2), "AAA="},
+        {"login:password", "bG9naW46cGFzc3dvcmQ="},
+        {"Aladdin:open sesame", "QWxhZGRpbjpvcGVuIHNlc2FtZQ=="},
+    };
+    for (auto& c : cases) EXPECT_EQ(Base64Encode(c.text), c.encoded) << c.text;
+}
+
+TEST_F(Proxy, AcceptedTunnelEchoesTheHeaderLines)
+{
+    struct Case {
+        std::string reply;
+        std::vector<std::string> echoed;
+    } cases[] = {
+        {"HTTP/1.0 200 Connection established\r\n\r\n", {"& "}},
+        {"HTTP/1.1 200 OK\r\nProxy-agent: test\r\nVia: x\r\n\r\n",
+         {"& Proxy-agent: test", "& Via: x", "& "}},
+        // A close in the middle of the header ends the echo.
+        {"HTTP/1.0 200 OK\r\nX-Cut: abc", {"& X-Cut: a", "& "}},
+    };
+    for (auto& c : cases) {
+        MemoryScreen& screen = UseScreen(80, 25);
+        std::unique_ptr<LoopbackPeer> proxy(StartProxy(c.reply));
+        EXPECT_TRUE(TunnelThrough(*proxy)) << c.reply;
+        for (size_t i = 0; i < c.echoed.size(); ++i) {
+            std::string row = screen.text(int(i) + 1, 1, int(c.echoed[i].size()) + 1);
+            EXPECT_EQ(row, c.echoed[i] + " ") << c.reply;
+        }
+        EXPECT_EQ(screen.text(int(c.echoed.size()) + 1, 1, 2), "  ") << c.reply;
+    }
+}
+
+TEST_F(Proxy, RequestLinesWithAndWithoutCredentials)
+{
+    UseScreen(80, 25);
+    std::string request;
+    std::unique_ptr<LoopbackPeer> proxy(StartProxy("HTTP/1.0 200 OK\r\n\r\n", &request));
+    EXPECT_TRUE(TunnelThrough(*proxy));
+    proxy.reset();
+    EXPECT_EQ(request, PlainRequest);
+
+    ProxyAuth = "login:password";
+    proxy.reset(StartProxy("HTTP/1.0 200 OK\r\n\r\n", &request));
+    EXPECT_TRUE(TunnelThrough(*proxy));
+    proxy.reset();
+    EXPECT_EQ(request,
+              "CONNECT gopher.example:70 HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n"
+              "Proxy-authorization: Basic bG9naW46cGFzc3dvcmQ=\r\n\r\n");
+}
+
+TEST_F(Proxy, FetchSendsTheGopherRequestThroughTheTunnel)
+{
+    UseScreen(80, 25);
+    std::string connect, gopher;
+    {
+        LoopbackPeer proxy([&](int fd) {
+            connect = ReadUntil(fd, "\r\n\r\n");
+            SendAll(fd, "HTTP/1.0 200 OK\r\n\r\nearly ");
+            gopher = ReadUntil(fd, "\r\n");
+            SendAll(fd, "late");
+        });
+        ProxyHost = "127.0.0.1";
+        ProxyPort = proxy.port;
+        FetchResource("gopher.example", 70, "/sel", "");
+        ProxyHost.clear();
+    }
+    EXPECT_EQ(connect, PlainRequest);
+    EXPECT_EQ(gopher, "/sel\r\n");
+    // Bytes after the proxy's header are the start of the resource.
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "early late");
+}
+
+TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    struct Case {
+        std::string reply, message;
+    } cases[] = {
+        {"HTTP/1.0 405 Method Not Allowed\r\n\r\n",
+         "Network error: it seems that the proxy doesn't support the CONNECT method -> "
+         "HTTP/1.0 405 Method Not Allowed"},
+        {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n",
+         "Network error: proxy requires authentication -> HTTP/1.0 407 Proxy Authentication Required"},
+        {"HTTP/1.1 504 Gateway Timeout\r\n\r\n",
+         "Network error: proxy could not contact remote server -> HTTP/1.1 504 Gateway Timeout"},
+        {"HTTP/1.0 403 Forbidden\r\n\r\n", "Network error: proxy rejected request -> HTTP/1.0 403 Forbidden"},
+        {"HTTP/1.0  200 OK\r\n\r\n", "Network error: proxy rejected request -> HTTP/1.0  200 OK"},
+        {"HTTP/1.0 20\r\n", "Network error: proxy rejected request -> HTTP/1.0 20"},
+        {"", "Network error: proxy rejected request -> "},
+    };
+    for (auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                EchoScreen screen;
+                Term = &screen;
+                std::unique_ptr<LoopbackPeer> proxy(StartProxy(c.reply));
+                TunnelThrough(*proxy);
+            },
+            ::testing::ExitedWithCode(1), Literally(c.message))
+            << c.reply;
+    }
+}
