@@ -75,8 +75,11 @@ def test_escape_asks_to_quit_n_goes_on_and_y_ends_the_program():
         assert "Last visited gopher site: " not in p.dump()
 
 
-def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched():
-    with GopherServer({"": b"iThe first page\t\tnull.host\t1\r\n.\r\n"}) as srv, Program() as p:
+def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched_and_recorded():
+    routes = {"": lambda request: b"iThe first page\t\tnull.host\t1\r\n"
+                                  b"0Next\t/next\t127.0.0.1\t%d\r\n.\r\n" % srv.port,
+              "/next": b"The second page\r\n"}
+    with GopherServer(routes) as srv, Program() as p:
         p.wait_until(lambda p: prompt_shows(p, ""))
         press(p, "tab")
         type_address(p, "127.0.0.1:%d/1" % srv.port)
@@ -84,7 +87,12 @@ def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched():
         p.wait_for("The first page")
         assert srv.requests == [b"\r\n"]
         assert p.row(2).startswith("╔ [gopher://127.0.0.1:%d/1..." % srv.port)
-        assert "No selectable item found." in p.row(25)
+        p.wait_until(lambda p: "/0/next" in p.row(25), what="status line")
+        press(p, "enter")
+        p.wait_for("The second page")
+        press(p, "backspace")  # the first page went into the history
+        assert srv.wait_requests(3)
+        p.wait_for("The first page")
 
 
 def test_a_failed_connection_on_the_first_page_ends_without_last_site():
