@@ -42,7 +42,7 @@ void ReplaceText(std::string& text, const std::string& pattern, const std::strin
     size_t w = 0, r = 0;
     while (r < n) {
         size_t next = NextCandidate(s, n, r, pattern[0]);
-        std::memmove(s + w, s + r, next - r);
+        if (w < r) std::memmove(s + w, s + r, next - r);
         w += next - r;
         r = next;
         if (r == n) break;
@@ -86,19 +86,20 @@ void StripTags(std::string& text)
 // carriage returns and line feeds already blanked.
 static std::string WorkingText(std::string_view page)
 {
-    std::string text;
-    text.reserve(page.size());
+    std::string text(page.size(), ' ');
+    size_t w = 0;
     for (char c : page) {
-        if (c == '\t' || c == '\r' || c == '\n')
-            text += ' ';
-        else if ((unsigned char)c >= 32)
-            text += c;
+        if ((unsigned char)c >= 32)
+            text[w++] = c;
+        else if (c == '\t' || c == '\r' || c == '\n')
+            text[w++] = ' ';
     }
+    text.resize(w);
     const std::string body = "<body";
-    size_t at = NextCandidate(text.data(), text.size(), 0, body[0]);
-    while (at < text.size() && !MatchesAt(text.data(), text.size(), at, body))
-        at = NextCandidate(text.data(), text.size(), at + 1, body[0]);
-    if (at < text.size()) text.erase(0, at);
+    size_t at = NextCandidate(text.data(), w, 0, body[0]);
+    while (at < w && !MatchesAt(text.data(), w, at, body))
+        at = NextCandidate(text.data(), w, at + 1, body[0]);
+    if (at < w) text.erase(0, at);
     return text;
 }
 

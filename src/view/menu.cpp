@@ -60,82 +60,96 @@ std::string ItemTypeLabel(std::string_view type)
     return "[???]";
 }
 
-static std::string LinkLabel(const MenuItem& item)
+static std::string LinkLabel(const MenuEntry& entry)
 {
-    std::string_view selector = item.selector();
+    std::string_view selector = entry.selector;
     if (StartsWithNoCase(selector, "url:") || StartsWithNoCase(selector, "/url:")) return "[URL]";
-    return ItemTypeLabel(std::string_view(&item.type, 1));
+    return ItemTypeLabel(std::string_view(&entry.type, 1));
 }
 
-std::string DisplayText(const MenuItem& item, int width)
+std::string DisplayText(const MenuEntry& entry, int width)
 {
-    if (!item.isLink()) return std::string(item.text());
-    std::string text = LinkLabel(item) + " ";
-    text += item.text();
+    if (!entry.isLink()) return std::string(entry.text);
+    std::string text = LinkLabel(entry) + " ";
+    text += entry.text;
     if (text.size() > size_t(width)) text = text.substr(0, width - 3) + "...";
     return text;
 }
 
-static MenuItem MakeItem(std::string_view line)
+// The lines a menu holds itself, at fixed offsets: the blank first item and
+// what every malformed line is read as.
+static const uint64_t InOwn = uint64_t(1) << 63;
+static const std::string OwnLines = "i\t\n3" + MalformedText + "\t\t\t0\n";
+static const uint64_t BlankLine = InOwn | 0, MalformedLine = InOwn | 3;
+
+static std::string_view StoredLine(const Menu& menu, uint64_t line)
 {
-    MenuLine split = SplitMenuLine(line);
-    if (split.malformed)
-        return {MalformedText.data(), "", "", uint32_t(MalformedText.size()), 0, 0, 70, '3'};
-    auto& f = split.fields;
-    MenuItem item{.textStart = f[1].data(),
-                  .selectorStart = f[2].data(),
-                  .hostStart = f[3].data(),
-                  .textLength = uint32_t(f[1].size()),
-                  .selectorLength = uint32_t(f[2].size()),
-                  .hostLength = uint32_t(f[3].size()),
-                  .port = RoundedNumber(f[4]),
-                  .type = f[0][0]};
-    if (item.port == 0) item.port = 70;
-    return item;
+    std::string_view base = line & InOwn ? std::string_view(menu.own) : menu.response;
+    size_t start = line & ~InOwn;
+    size_t end = std::min(base.find('\n', start), base.size());
+    if (end > start && base[end - 1] == '\r') --end;
+    return base.substr(start, end - start);
 }
 
-// Adds the item of one menu line; information and error lines too long for
-// the width go on over further rows.
-static void AddItem(Menu& menu, std::string_view line, int width)
+MenuEntry Menu::entry(long number) const
 {
-    MenuItem item = MakeItem(line);
-    long number = menu.items.size() + 1;
-    if (item.isLink()) menu.links.push_back(number);
-    if (item.isLink() || item.textLength <= uint32_t(width)) {
-        menu.items.push_back(item);
+    const MenuItem& item = items[number - 1];
+    MenuLine split = SplitMenuLine(StoredLine(*this, item.line));
+    auto& f = split.fields;
+    int port = RoundedNumber(f[4]);
+    return {f[0][0], f[1].substr(item.textStart, item.textLength), f[2], f[3],
+            port == 0 ? 70 : port};
+}
+
+// Adds the rows of one menu line stored at line; information and error
+// lines too long for the width go on over further rows.
+static void AddItems(Menu& menu, std::string_view text, uint64_t line, int width)
+{
+    MenuLine split = SplitMenuLine(text);
+    if (split.malformed) {
+        line = MalformedLine;
+        split = SplitMenuLine(StoredLine(menu, line));
+    }
+    std::string_view shown = split.fields[1];
+    if (IsLinkType(split.fields[0][0])) menu.links.push_back(menu.items.size() + 1);
+    if (IsLinkType(split.fields[0][0]) || shown.size() <= size_t(width)) {
+        menu.items.push_back({line, 0, uint32_t(shown.size())});
         return;
     }
-    std::string_view rest = item.text();
-    while (!rest.empty()) {
+    for (std::string_view rest = shown; !rest.empty();) {
         std::string_view piece = WrapNextLine(rest, width);
-        item.textStart = piece.data();
-        item.textLength = piece.size();
-        menu.items.push_back(item);
+        menu.items.push_back({line, uint32_t(piece.data() - shown.data()), uint32_t(piece.size())});
     }
 }
 
 Menu ReadMenu(std::string_view response, int width)
 {
     Menu menu;
-    menu.items.reserve(16);
-    menu.items.push_back({"", "", "", 0, 0, 0, 70, 'i'});
+    menu.response = response;
+    menu.own = OwnLines;
+    // A row per line at least: room for them all at once, so that a long
+    // menu is not copied while it grows.
+    menu.items.reserve(std::count(response.begin(), response.end(), '\n') + 2);
+    menu.items.push_back({BlankLine, 0, 0});
     size_t n = response.size();
     for (size_t p = 0; p < n;) {
         size_t end = std::min(response.find('\n', p), n), controls = 0;
         for (size_t i = p; i < end; ++i)
             controls += (unsigned char)response[i] < 32 && response[i] != '\t';
         std::string_view line = response.substr(p, end - p);
+        uint64_t stored = p;
         p = end < n ? end + 1 : n;
         if (controls == 1 && line.back() == '\r') {
             line.remove_suffix(1);
         } else if (controls > 0) {
-            std::string& copy = menu.cleaned.emplace_back();
+            stored = InOwn | menu.own.size();
             for (char c : line)
-                if ((unsigned char)c >= 32 || c == '\t') copy += c;
-            line = copy;
+                if ((unsigned char)c >= 32 || c == '\t') menu.own += c;
+            menu.own += '\n';
+            line = StoredLine(menu, stored);
         }
         if (line == "." && p == n) break;
-        AddItem(menu, line, width);
+        AddItems(menu, line, stored, width);
     }
     return menu;
 }
@@ -143,18 +157,17 @@ Menu ReadMenu(std::string_view response, int width)
 std::string MenuStatusText(const Menu& menu, long selected)
 {
     if (selected == 0) return "No selectable item found.";
-    const MenuItem& item = menu.items[selected - 1];
-    std::string_view selector = item.selector();
-    if (StartsWithNoCase(selector, "url:")) return "URL: " + std::string(selector.substr(4));
-    std::string status = "URL: gopher://" + std::string(item.host());
-    if (item.port != 70) status += ":" + std::to_string(item.port);
-    return status + "/" + item.type + std::string(selector);
+    MenuEntry link = menu.entry(selected);
+    if (StartsWithNoCase(link.selector, "url:")) return "URL: " + std::string(link.selector.substr(4));
+    std::string status = "URL: gopher://" + std::string(link.host);
+    if (link.port != 70) status += ":" + std::to_string(link.port);
+    return status + "/" + link.type + std::string(link.selector);
 }
 
-std::string LinkLocator(const MenuItem& item)
+std::string LinkLocator(const MenuEntry& link)
 {
-    return std::string(item.host()) + ":" + std::to_string(item.port) + "/" + item.type +
-           std::string(item.selector());
+    return std::string(link.host) + ":" + std::to_string(link.port) + "/" + link.type +
+           std::string(link.selector);
 }
 
 static MenuPlace MovedUp(MenuPlace at, const std::vector<long>& links)
@@ -203,7 +216,7 @@ static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
         WriteText(std::string(width + 2, ' '));
         return;
     }
-    const MenuItem& item = menu.items[number - 1];
+    MenuEntry item = menu.entry(number);
     std::string text = DisplayText(item, width);
     std::string fill(width - text.size(), ' ');
     if (!item.isLink()) {
@@ -227,9 +240,9 @@ static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows)
     DrawStatusLine(MenuStatusText(menu, place.selected));
 }
 
-static void FollowLink(const MenuItem& item)
+static void FollowLink(const MenuEntry& link)
 {
-    NextURL = LinkLocator(item);
+    NextURL = LinkLocator(link);
     if (IsValidUrl(NextURL)) return;
     NextURL = CurrentURL;
     ShowMessage("The selected link appears to be broken. I won't follow it!\n\nPress any key...",
@@ -251,7 +264,7 @@ void BrowseMenu()
         std::string key = ReadKey();
         place = MovedPlace(key, place, menu.links, menu.items.size(), rows);
         if (key == KeyEnter && place.selected > 0)
-            FollowLink(menu.items[place.selected - 1]);
+            FollowLink(menu.entry(place.selected));
         else if (key == KeyF10)
             ShowSetupNotice();
         else

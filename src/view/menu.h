@@ -1,7 +1,6 @@
 // The gopher menu browser.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,36 +8,43 @@
 std::string MenuField(std::string_view line, int n);  // 1 type ... 5 port
 std::string ItemTypeLabel(std::string_view type);
 
-// One row of a menu. Its texts point into the response, or into the menu's
-// cleaned copies of lines that held control codes.
-struct MenuItem {
-    const char *textStart, *selectorStart, *hostStart;
-    uint32_t textLength, selectorLength, hostLength;
-    int32_t port;
-    char type;
+inline bool IsLinkType(char type) { return type != 'i' && type != '3'; }
 
-    std::string_view text() const { return {textStart, textLength}; }  // undecorated
-    std::string_view selector() const { return {selectorStart, selectorLength}; }
-    std::string_view host() const { return {hostStart, hostLength}; }
-    bool isLink() const { return type != 'i' && type != '3'; }
+// A menu line read for use: the texts are parts of the line.
+struct MenuEntry {
+    char type;
+    std::string_view text, selector, host;  // text: the row's piece, undecorated
+    int port;
+
+    bool isLink() const { return IsLinkType(type); }
+};
+
+// One row of a menu, kept small for menus of many items: where its line is
+// and which piece of the line's display text the row shows.
+struct MenuItem {
+    uint64_t line;  // offset of the line; the top bit: in Menu::own
+    uint32_t textStart, textLength;
 };
 
 // Items numbered from 1 (items[0] is item 1, the blank first row); links
 // holds the numbers of the selectable ones, in order.
 struct Menu {
+    std::string_view response;
+    std::string own;  // the blank and the malformed line, cleaned copies of lines
     std::vector<MenuItem> items;
     std::vector<long> links;
-    std::deque<std::string> cleaned;
+
+    MenuEntry entry(long number) const;
 };
 
 // The response read into items fitted to the line width W.
 Menu ReadMenu(std::string_view response, int width);
 // A link's label, a space and its text, cut to width with "..."; an
 // information or error line's text.
-std::string DisplayText(const MenuItem& item, int width);
+std::string DisplayText(const MenuEntry& entry, int width);
 std::string MenuStatusText(const Menu& menu, long selected);
 // Where Enter on a link leads: host, ":", port, "/", type, selector.
-std::string LinkLocator(const MenuItem& item);
+std::string LinkLocator(const MenuEntry& entry);
 
 // The first item shown (top) and the selected link (0: none).
 struct MenuPlace {

@@ -63,9 +63,12 @@ static std::ostream& operator<<(std::ostream& out, const Item& item)
 static std::vector<Item> Items(const std::string& response, int width = 76)
 {
     std::vector<Item> items;
-    for (const MenuItem& item : ReadMenu(response, width).items)
-        items.push_back({item.type, DisplayText(item, width), std::string(item.selector()),
-                         std::string(item.host()), item.port});
+    Menu menu = ReadMenu(response, width);
+    for (long n = 1; n <= long(menu.items.size()); ++n) {
+        MenuEntry item = menu.entry(n);
+        items.push_back({item.type, DisplayText(item, width), std::string(item.selector),
+                         std::string(item.host), item.port});
+    }
     return items;
 }
 
@@ -97,6 +100,9 @@ TEST(ReadMenu, MakesItemsOfTheLines)
         {"iA\x01"
          "B\tsel\r\n",
          {blank, {'i', "AB", "sel", "", 70}}},
+        {"iA\x01\nh\x02" "B\ts\th\t70\n0C\tc\th\t70",
+         {blank, {'i', "A", "", "", 70}, {'h', "[HTM] B", "s", "h", 70},
+          {'0', "[TXT] C", "c", "h", 70}}},
         {"hWeb\tURL:http://x/\th\t70\nhW\t/URL:http://x/\th\t70\nhW\turl:x\th\t70",
          {blank,
           {'h', "[URL] Web", "URL:http://x/", "h", 70},
