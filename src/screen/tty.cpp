@@ -28,8 +28,9 @@ namespace {
 constexpr int SequenceWaitMs = 30;
 
 // What the signal handlers need, all set before they can run.
-struct termios SavedSettings;
-volatile sig_atomic_t SettingsTaken = 0;
+struct termios SavedSettings, OwnSettings;
+volatile sig_atomic_t KeyboardTaken = 0;  // OwnSettings are in force
+volatile sig_atomic_t Continued = 0;      // stopped and continued since the last drawing
 // Attributes off and cursor shown; then, up to ResetFullLength, the cursor
 // on a fresh bottom line, for an ending in the middle of a drawn screen.
 char ResetText[256];
@@ -104,6 +105,7 @@ private:
     void emitColor(const std::string& capability, int color);
     void writeBottomRight(std::string_view glyph);
     void fillScreen();
+    void forgetIfContinued();
     bool readInput(int ms);
     void decodeInput();
 
@@ -199,6 +201,7 @@ void TtyTerminal::prepareReset()
 void TtyTerminal::move(int r, int c)
 {
     if (plain) return;
+    forgetIfContinued();
     if (r == 0) r = row;
     if (c == 0) c = col;
     if (r < 1 || r > rows || c < 1 || c > cols || (r == row && c == col)) return;
@@ -210,7 +213,9 @@ void TtyTerminal::move(int r, int c)
 
 void TtyTerminal::cursor(bool v)
 {
-    if (plain || int(v) == visible) return;
+    if (plain) return;
+    forgetIfContinued();
+    if (int(v) == visible) return;
     Emit(out, v ? ve : vi);
     visible = v;
 }
@@ -219,7 +224,9 @@ void TtyTerminal::cursor(bool v)
 // and bold can only be ended by ending every attribute.
 void TtyTerminal::colors(int f, int b)
 {
-    if (plain || (f == fg && b == bg)) return;
+    if (plain) return;
+    forgetIfContinued();
+    if (f == fg && b == bg) return;
     bool want_bold = !many_colors && (f & 8) && !md.empty() && !me.empty();
     if (bold && !want_bold) {
         Emit(out, me);
@@ -247,6 +254,7 @@ void TtyTerminal::emitColor(const std::string& capability, int color)
 
 void TtyTerminal::write(std::string_view text)
 {
+    if (!plain) forgetIfContinued();
     if (plain || row == 0) {
         out += text;
         return;
@@ -285,6 +293,7 @@ void TtyTerminal::writeBottomRight(std::string_view glyph)
 
 void TtyTerminal::newline()
 {
+    if (!plain) forgetIfContinued();
     if (plain) {
         out += '\n';
     } else if (row == 0 || row == rows) {
@@ -301,6 +310,7 @@ void TtyTerminal::newline()
 void TtyTerminal::clear()
 {
     if (plain) return;
+    forgetIfContinued();
     Emit(out, cl);
     row = col = 1;
     ScreenAddressed = 1;
@@ -315,6 +325,17 @@ void TtyTerminal::fillScreen()
         write(blank);
     }
     move(1, 1);
+}
+
+// After a stop the shell has written on the screen: position, colours and
+// cursor are no longer what was sent.
+void TtyTerminal::forgetIfContinued()
+{
+    if (!Continued) return;
+    Continued = 0;
+    row = col = 0;
+    fg = bg = visible = -1;
+    bold = false;
 }
 
 bool TtyTerminal::readInput(int ms)
@@ -410,37 +431,71 @@ void TtyTerminal::restore()
         ScreenAddressed = 0;
     }
     flush();
-    if (SettingsTaken) tcsetattr(0, TCSADRAIN, &SavedSettings);
+    if (KeyboardTaken) tcsetattr(0, TCSADRAIN, &SavedSettings);
+    KeyboardTaken = 0;
 }
 
 TtyTerminal* Tty = nullptr;
 
 void RestoreAtExit() { Tty->restore(); }
 
-void EndBySignal(int sig)
+// Gives the shell its settings and a usable screen; async-signal-safe.
+void GiveBackFromSignal()
 {
-    if (SettingsTaken) tcsetattr(0, TCSANOW, &SavedSettings);
+    if (KeyboardTaken) tcsetattr(0, TCSANOW, &SavedSettings);
     size_t length = ScreenAddressed ? ResetFullLength : ResetLength;
     for (size_t done = 0; done < length;) {
         ssize_t n = ::write(1, ResetText + done, length - done);
         if (n <= 0) break;
         done += n;
     }
+}
+
+void EndBySignal(int sig)
+{
+    GiveBackFromSignal();
     raise(sig);  // the handler is reset: this ends the program as the signal would
+}
+
+void StopBySignal(int sig);
+
+void Handle(int sig, void (*handler)(int), int flags)
+{
+    struct sigaction act {};
+    act.sa_handler = handler;
+    act.sa_flags = flags;
+    sigemptyset(&act.sa_mask);
+    sigaction(sig, &act, nullptr);
+}
+
+// Ctrl-Z: the shell gets its settings while the program is stopped, and the
+// program its own again when continued; what was drawn is forgotten.
+void StopBySignal(int sig)
+{
+    int saved_errno = errno;
+    bool taken = KeyboardTaken;
+    GiveBackFromSignal();
+    Handle(sig, SIG_DFL, 0);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, sig);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(sig);  // stopped here until continued
+    Handle(sig, StopBySignal, 0);
+    if (taken) tcsetattr(0, TCSANOW, &OwnSettings);
+    Continued = 1;
+    errno = saved_errno;
 }
 
 void InstallSignalHandlers()
 {
     signal(SIGPIPE, SIG_IGN);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // e.g. under nohup
-        struct sigaction act {};
-        act.sa_handler = EndBySignal;
-        act.sa_flags = SA_RESETHAND;
-        sigemptyset(&act.sa_mask);
-        sigaction(sig, &act, nullptr);
+        if (sig == SIGTSTP) Handle(sig, StopBySignal, 0);
+        else Handle(sig, EndBySignal, SA_RESETHAND);
     }
 }
 
@@ -449,13 +504,13 @@ void InstallSignalHandlers()
 void TakeKeyboard()
 {
     if (!isatty(0) || tcgetattr(0, &SavedSettings) != 0) return;
-    SettingsTaken = 1;
-    struct termios raw = SavedSettings;
-    raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    raw.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSADRAIN, &raw);
+    OwnSettings = SavedSettings;
+    OwnSettings.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    OwnSettings.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR);
+    OwnSettings.c_cc[VMIN] = 1;
+    OwnSettings.c_cc[VTIME] = 0;
+    KeyboardTaken = 1;
+    tcsetattr(0, TCSADRAIN, &OwnSettings);
 }
 
 }  // namespace

@@ -136,6 +136,28 @@ def test_a_connection_failure_gives_the_terminal_settings_back():
     assert after == before
 
 
+def test_a_stopped_program_gets_its_keyboard_back_when_continued():
+    env = dict(os.environ, TERM="xterm-256color", PS1="ready> ", HISTFILE="/dev/null")
+    shell = pexpect.spawn("/bin/bash", ["--norc", "--noprofile", "-i"], env=env,
+                          dimensions=(25, 80), timeout=10)
+    try:
+        shell.expect(b"ready> ")
+        shell.sendline(binary())
+        shell.expect(b"gopher://")
+        time.sleep(0.2)
+        shell.send(b"\x1a")  # Ctrl-Z
+        shell.expect(b"ready> ")
+        shell.sendline('fg; echo "ended $?"')
+        time.sleep(0.5)
+        shell.send(KEYS["esc"])
+        shell.expect(b"Are you sure")
+        shell.send("y")
+        shell.expect(rb"ended (\d+)")
+        assert shell.match.group(1) == b"0"
+    finally:
+        shell.close(force=True)
+
+
 def assert_plain(data):
     assert data, "nothing was written"
     assert b"\x1b" not in data and b"\x9b" not in data, data[:400]
