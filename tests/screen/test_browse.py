@@ -42,19 +42,16 @@ def root_menu(port, dead):
 
 @pytest.fixture
 def site():
-    dead = closed_port()
-    box = {}
-    pages = {
-        "": lambda request: root_menu(box["srv"].port, dead),
-        "/text": TEXT,
-        "/sub": b"iInside the submenu\t\tnull.host\t1\r\n.\r\n",
-        "/find": lambda request: RESULTS % box["srv"].port,
-        "/cats.txt": b"Cats sleep a lot.\r\n",
-        "/bin": BINARY,
-        "/page": PAGE,
-    }
-    with GopherServer(pages) as srv:
-        box["srv"] = srv
+    with GopherServer({}) as srv:
+        srv.routes.update({
+            "": root_menu(srv.port, closed_port()),
+            "/text": TEXT,
+            "/sub": b"iInside the submenu\t\tnull.host\t1\r\n.\r\n",
+            "/find": RESULTS % srv.port,
+            "/cats.txt": b"Cats sleep a lot.\r\n",
+            "/bin": BINARY,
+            "/page": PAGE,
+        })
         yield srv
 
 

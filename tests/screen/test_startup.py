@@ -76,10 +76,9 @@ def test_escape_asks_to_quit_n_goes_on_and_y_ends_the_program():
 
 
 def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched_and_recorded():
-    routes = {"": lambda request: b"iThe first page\t\tnull.host\t1\r\n"
-                                  b"0Next\t/next\t127.0.0.1\t%d\r\n.\r\n" % srv.port,
-              "/next": b"The second page\r\n"}
-    with GopherServer(routes) as srv, Program() as p:
+    with GopherServer({"/next": b"The second page\r\n"}) as srv, Program() as p:
+        srv.routes[""] = (b"iThe first page\t\tnull.host\t1\r\n"
+                          b"0Next\t/next\t127.0.0.1\t%d\r\n.\r\n" % srv.port)
         p.wait_until(lambda p: prompt_shows(p, ""))
         press(p, "tab")
         type_address(p, "127.0.0.1:%d/1" % srv.port)
