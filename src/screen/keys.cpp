@@ -27,15 +27,21 @@ static bool StartsWith(std::string_view text, std::string_view start)
     return text.substr(0, start.size()) == start;
 }
 
+// The one byte that ends ESC O and ESC [ [: a control byte (an Escape
+// above all) breaks the sequence off instead and is a key again.
+static size_t WithLastByte(std::string_view bytes, size_t at, bool more_may_follow)
+{
+    if (at >= bytes.size()) return more_may_follow ? 0 : bytes.size();
+    unsigned char c = bytes[at];
+    return c >= 0x20 && c < 0x7f ? at + 1 : at;
+}
+
 // ESC [, parameters and intermediates, one final byte; the console's
 // function keys add one letter after a second "[".
 static size_t ControlSequenceLength(std::string_view bytes, bool more_may_follow)
 {
     size_t i = 2;
-    if (i < bytes.size() && bytes[i] == '[') {
-        if (i + 1 < bytes.size()) return i + 2;
-        return more_may_follow ? 0 : bytes.size();
-    }
+    if (i < bytes.size() && bytes[i] == '[') return WithLastByte(bytes, i + 1, more_may_follow);
     for (; i < bytes.size(); ++i) {
         unsigned char c = bytes[i];
         if (c >= 0x40 && c <= 0x7e) return i + 1;
@@ -53,7 +59,7 @@ static size_t UnknownSequenceLength(std::string_view bytes, bool more_may_follow
     }
     unsigned char c = bytes[1];
     if (c == '[') return ControlSequenceLength(bytes, more_may_follow);
-    if (c == 'O') return bytes.size() >= 3 ? 3 : more_may_follow ? 0 : 2;
+    if (c == 'O') return WithLastByte(bytes, 2, more_may_follow);
     if (c >= 0x20 && c < 0x7f) return 2;  // Alt with a key, which means nothing here
     key = KeyEscape;
     return 1;
