@@ -1,0 +1,205 @@
+# The --saveto= run against loopback gopher servers: what it saves, what it
+# sends, and the line and exit code of every outcome.
+import os
+import random
+import resource
+import shutil
+import signal
+import socket
+import subprocess
+import time
+
+import pytest
+
+from fixtures.gopher_server import CloseAtOnce, GopherServer, Reset, Slow, Stall
+from fixtures.screen import binary
+
+BANNER = "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers"
+SAVED = "The file has been saved successfully."
+FAILED = "An error condition occurred."
+UNRESOLVABLE = "x" * 64 + ".example"   # refused by the resolver itself
+
+
+def run(args, cwd, timeout=20, preexec_fn=None):
+    """Exit code and the lines written after the banner."""
+    done = subprocess.run([binary()] + args, cwd=cwd, stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=timeout, preexec_fn=preexec_fn)
+    lines = done.stdout.decode("latin-1").split("\n")
+    assert lines[0] == BANNER
+    assert lines[-1] == ""
+    return done.returncode, lines[1:-1]
+
+
+def fetched(selector):
+    return ["Connecting to 127.0.0.1...", "Waiting for data from 127.0.0.1...",
+            'Downloading "%s"...' % selector]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+@pytest.fixture
+def server():
+    data = {"/zero": b"", "/ctl": bytes([0, 10, 13, 255]) * 3, "/close": CloseAtOnce(),
+            "/reset": Reset(b"partial"), "/big": random.Random(1).randbytes(5 << 20),
+            "/find": b"found"}
+    with GopherServer(data) as srv:
+        srv.data = data
+        yield srv
+
+
+@pytest.mark.parametrize("selector", ["/zero", "/ctl", "/big", "/close"])
+def test_resource_saved_byte_for_byte(server, tmp_path, selector):
+    code, lines = run(["gopher://127.0.0.1:%d/9%s" % (server.port, selector),
+                       "--saveto=out"], tmp_path)
+    assert (code, lines) == (0, fetched(selector) + [SAVED])
+    expected = b"" if selector == "/close" else server.data[selector]
+    assert (tmp_path / "out").read_bytes() == expected
+
+
+@pytest.mark.parametrize("locator, request_bytes", [
+    ("gopher://127.0.0.1:{port}/9/find", b"/find\r\n"),
+    ("gopher://127.0.0.1:{port}/7/find", b"/find\r\n"),      # no query words
+    ("gopher://127.0.0.1:{port}/", b"\r\n"),
+    ("127.0.0.1:{port}", b"\r\n"),
+    ("gopher://127.0.0.1:{port}/0/a\tb", b"/a\tb\r\n"),
+])
+def test_request_is_the_selector_and_a_line_end(server, tmp_path, locator, request_bytes):
+    code, _ = run([locator.format(port=server.port), "--saveto=out"], tmp_path)
+    assert code == 0
+    assert server.requests == [request_bytes]
+
+
+def test_host_name_is_resolved_first(server, tmp_path):
+    code, lines = run(["gopher://localhost:%d/0/find" % server.port, "--saveto=out"], tmp_path)
+    assert (code, lines) == (0, ["Resolving..."] + fetched("/find") + [SAVED])
+
+
+def test_spaces_around_the_name_are_trimmed_and_later_arguments_unread(server, tmp_path):
+    code, lines = run(["gopher://127.0.0.1:%d/0/find" % server.port, "--saveto=  out  ",
+                       "--help", "--proxy=127.0.0.1"], tmp_path)
+    assert (code, lines) == (0, fetched("/find") + [SAVED])
+    assert (tmp_path / "out").read_bytes() == b"found"
+
+
+def test_refusals_before_any_fetch(server, tmp_path):
+    url = "gopher://127.0.0.1:%d/0/find" % server.port
+    (tmp_path / "taken").write_bytes(b"keep")
+    cases = [
+        ([url, "--saveto="], "Please specify a valid filename to the \"--saveto=\" parameter."),
+        ([url, "--saveto=   "], "Please specify a valid filename to the \"--saveto=\" parameter."),
+        ([url, "--saveto=taken"], "The specified file already exists. Please specify another one."),
+        (["--saveto=out", url], "The specified gopher URL is invalid."),
+        (["--saveto=out"], "The specified gopher URL is invalid."),
+    ]
+    for args, line in cases:
+        assert run(args, tmp_path) == (1, [line]), args
+    assert server.requests == []
+    assert sorted(os.listdir(tmp_path)) == ["taken"]
+    assert (tmp_path / "taken").read_bytes() == b"keep"
+
+
+def test_failures_during_the_fetch_save_nothing(server, tmp_path):
+    refused = free_port()
+    cases = [
+        (["gopher://%s/0/" % UNRESOLVABLE, "--saveto=out"],
+         ["Resolving...", "ERROR: Failed to resolve host!", FAILED]),
+        (["gopher://127.0.0.1:%d/0/" % refused, "--saveto=out"],
+         ["Connecting to 127.0.0.1...", "Network error: Failed connection"]),
+        (["gopher://127.0.0.1:%d/0/find" % server.port, "--saveto=no/such/dir"],
+         fetched("/find") + [FAILED]),
+    ]
+    for args, lines in cases:
+        assert run(args, tmp_path) == (1, lines), args
+    assert os.listdir(tmp_path) == []
+
+
+def test_write_error_removes_the_partial_file(server, tmp_path):
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+
+    code, lines = run(["gopher://127.0.0.1:%d/9/big" % server.port, "--saveto=out"], tmp_path,
+                      preexec_fn=small_files)
+    assert (code, lines) == (1, fetched("/big") + [FAILED])
+    assert os.listdir(tmp_path) == []
+
+
+def test_reset_ends_the_fetch_with_what_arrived(server, tmp_path):
+    code, lines = run(["gopher://127.0.0.1:%d/9/reset" % server.port, "--saveto=out"], tmp_path)
+    assert (code, lines) == (0, fetched("/reset") + [SAVED])
+    assert (tmp_path / "out").read_bytes() == b"partial"
+
+
+def test_slow_and_late_servers_are_waited_for(tmp_path):
+    data = bytes(range(256)) * 4
+    routes = {"/slow": Slow(data, piece=256, delay=0.5), "/late": Stall(2, b"late")}
+    with GopherServer(routes) as srv:
+        for selector, content in [("/slow", data), ("/late", b"late")]:
+            out = tmp_path / selector[1:]
+            code, lines = run(["gopher://127.0.0.1:%d/9%s" % (srv.port, selector),
+                               "--saveto=" + str(out)], tmp_path)
+            assert (code, lines) == (0, fetched(selector) + [SAVED])
+            assert out.read_bytes() == content
+
+
+def test_silent_server_is_given_up_after_a_minute(tmp_path):
+    with GopherServer({"/silent": Slow(b"ab", piece=1, delay=120)}) as srv:
+        start = time.monotonic()
+        code, lines = run(["gopher://127.0.0.1:%d/9/silent" % srv.port, "--saveto=out"],
+                          tmp_path, timeout=75)
+        took = time.monotonic() - start
+    assert (code, lines) == (1, fetched("/silent") + ["The transfer was interrupted. Nothing was saved."])
+    assert 59 <= took < 70
+    assert os.listdir(tmp_path) == []
+
+
+GOPHER_ROOT = {
+    "notes.txt": b"first line\r\nsecond line\n",
+    "data.bin": bytes(range(256)) * 64,
+    "sub/deep.txt": b"deep\n",
+}
+
+
+@pytest.fixture
+def gophernicus(tmp_path):
+    root = tmp_path / "root"
+    for name, content in GOPHER_ROOT.items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
+        (root / name).write_bytes(content)
+    port = free_port()
+    server = ("/usr/sbin/gophernicus -h 127.0.0.1 -p %d -r %s -nv -nr -ns -nm -nd -na -nt -nx -nu"
+              % (port, root))
+    relay = subprocess.Popen(["socat", "TCP-LISTEN:%d,bind=127.0.0.1,reuseaddr,fork" % port,
+                              "EXEC:" + server], stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                time.sleep(0.05)
+        yield port
+    finally:
+        relay.terminate()
+        relay.wait(timeout=5)
+
+
+@pytest.mark.skipif(not (shutil.which("socat") and os.path.exists("/usr/sbin/gophernicus")),
+                    reason="needs socat and gophernicus")
+@pytest.mark.parametrize("path", ["1/", "1/sub/", "0/notes.txt", "9/data.bin", "0/sub/deep.txt"])
+def test_real_server_content_saved_as_curl_gets_it(gophernicus, tmp_path, path):
+    url = "gopher://127.0.0.1:%d/%s" % (gophernicus, path)
+    code, lines = run([url, "--saveto=mine"], tmp_path)
+    assert (code, lines[-1]) == (0, SAVED)
+    subprocess.run(["curl", "-s", "-o", str(tmp_path / "curls"), url], check=True, timeout=20)
+    mine = (tmp_path / "mine").read_bytes()
+    assert mine == (tmp_path / "curls").read_bytes()
+    if path.startswith("1"):
+        assert b"\t127.0.0.1\t%d\r\n" % gophernicus in mine
+    elif path.startswith("9"):   # the server sends text with its own line ends
+        assert mine == GOPHER_ROOT[path.split("/", 1)[1]]
