@@ -251,6 +251,17 @@ def test_a_download_is_asked_for_saved_refused_when_existing_and_aborted(site, t
         assert os.listdir(tmp_path) == ["out.bin"]
 
 
+def test_a_download_that_cannot_be_written_is_reported(site, tmp_path):
+    cwd = str(tmp_path) + "/"
+    with Program(args=["127.0.0.1:%d/9/bin" % site.port], cwd=str(tmp_path)) as p:
+        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+        type_field(p, 13, 23, 36, cwd, "no/such.bin")
+        press(p, "enter")
+        wait_message(p, "An error condition occurred. The file could not be saved. "
+                        "Press any key...")
+        assert site.requests == [b"/bin\r\n"] and os.listdir(tmp_path) == []
+
+
 def test_help_refresh_limit_and_quitting_from_a_menu(site):
     with open_root(site) as p:
         press(p, "f5")
