@@ -1,0 +1,145 @@
+# Batch downloads through a CONNECT proxy: Debian's tinyproxy as the real
+# one, with and without Basic credentials, and a fixture proxy for the
+# answers tinyproxy does not give.
+import os
+import shutil
+import socket
+import subprocess
+import time
+
+import pytest
+
+from fixtures.gopher_server import GopherServer
+from fixtures.proxy import ConnectProxy
+from test_batch import SAVED, free_port, run
+
+REQUEST = b"CONNECT %s HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n"
+WAITING = ["Connecting to 127.0.0.1...", "Waiting for data from 127.0.0.1..."]
+
+
+def wait_listening(port, timeout=5):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError("nothing listens on port %d" % port)
+
+
+@pytest.fixture
+def gopher():
+    with GopherServer({"/doc": b"through the tunnel\r\n"}) as srv:
+        yield srv
+
+
+def start_tinyproxy(tmp_path, gopher_port, auth):
+    port = free_port()
+    conf = tmp_path / "tinyproxy.conf"
+    conf.write_text("Port %d\nListen 127.0.0.1\nAllow 127.0.0.1\nConnectPort %d\n"
+                    "Timeout 20\nMaxClients 4\nLogLevel Critical\n%s"
+                    % (port, gopher_port, "BasicAuth user pass\n" if auth else ""))
+    proxy = subprocess.Popen(["tinyproxy", "-d", "-c", str(conf)],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_listening(port)
+    return proxy, port
+
+
+@pytest.fixture
+def tinyproxy(tmp_path, gopher, request):
+    proxy, port = start_tinyproxy(tmp_path, gopher.port, request.param)
+    yield port
+    proxy.terminate()
+    proxy.wait(timeout=5)
+
+
+def through_proxy(port, gopher_port, tmp_path, *extra):
+    args = ["gopher://127.0.0.1:%d/0/doc" % gopher_port, "--proxy=127.0.0.1",
+            "--proxyport=%d" % port] + list(extra) + ["--saveto=out"]
+    return run(args, tmp_path)
+
+
+needs_tinyproxy = pytest.mark.skipif(not shutil.which("tinyproxy"), reason="needs tinyproxy")
+
+
+@needs_tinyproxy
+@pytest.mark.parametrize("tinyproxy, credentials", [(False, []), (True, ["--proxyauth=user:pass"])],
+                         indirect=["tinyproxy"])
+def test_tinyproxy_tunnel_carries_the_request(tinyproxy, gopher, tmp_path, credentials):
+    code, lines = through_proxy(tinyproxy, gopher.port, tmp_path, *credentials)
+    assert code == 0
+    assert lines == WAITING + ["& Proxy-agent: tinyproxy/1.11.1", "& ",
+                               'Downloading "/doc"...', SAVED]
+    assert (tmp_path / "out").read_bytes() == b"through the tunnel\r\n"
+    assert gopher.requests == [b"/doc\r\n"]
+
+
+@needs_tinyproxy
+@pytest.mark.parametrize("tinyproxy, credentials, line", [
+    (True, [], "Network error: proxy requires authentication -> "
+               "HTTP/1.0 407 Proxy Authentication Required"),
+    (True, ["--proxyauth=user:wrong"], "Network error: proxy rejected request -> "
+                                       "HTTP/1.0 401 Unauthorized"),
+], indirect=["tinyproxy"])
+def test_tinyproxy_credentials_refused(tinyproxy, gopher, tmp_path, credentials, line):
+    code, lines = through_proxy(tinyproxy, gopher.port, tmp_path, *credentials)
+    assert (code, lines) == (1, WAITING + [line])
+    assert gopher.requests == []
+    assert os.listdir(tmp_path) == ["tinyproxy.conf"]
+
+
+@pytest.mark.parametrize("reply, line", [
+    (b"HTTP/1.0 405 Method Not Allowed\r\n\r\n",
+     "Network error: it seems that the proxy doesn't support the CONNECT method -> "
+     "HTTP/1.0 405 Method Not Allowed"),
+    (b"HTTP/1.1 504 Gateway Timeout\r\nX: y\r\n\r\n",
+     "Network error: proxy could not contact remote server -> HTTP/1.1 504 Gateway Timeout"),
+    (b"HTTP/1.0 502 Bad Gateway\r\n\r\n",
+     "Network error: proxy rejected request -> HTTP/1.0 502 Bad Gateway"),
+    (b"HTTP/1.0  200 OK\r\n\r\n", "Network error: proxy rejected request -> HTTP/1.0  200 OK"),
+    (b"", "Network error: proxy rejected request -> "),
+])
+def test_proxy_refusals_end_with_the_status_line(tmp_path, reply, line):
+    with ConnectProxy(reply) as proxy:
+        code, lines = through_proxy(proxy.port, 70, tmp_path)
+    assert (code, lines) == (1, WAITING + [line])
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("reply, echoed, saved", [
+    (b"HTTP/1.1 200 OK\r\nProxy-agent: fixture\r\nVia: 1.0 here\r\n\r\n",
+     ["& Proxy-agent: fixture", "& Via: 1.0 here", "& "], b"body"),
+    (b"HTTP/1.0 200 OK\r\n\r\n", ["& "], b"body"),
+    # A close in the middle of the header: the echo ends, nothing arrives.
+    (b"HTTP/1.0 200 OK\r\nX-Cut: abcd", ["& X-Cut: ab", "& "], b""),
+])
+def test_accepted_tunnel_echoes_the_header(tmp_path, reply, echoed, saved):
+    with ConnectProxy(reply, body=b"body") as proxy:
+        code, lines = through_proxy(proxy.port, 70, tmp_path)
+    assert (code, lines) == (0, WAITING + echoed + ['Downloading "/doc"...', SAVED])
+    assert (tmp_path / "out").read_bytes() == saved
+
+
+def test_connect_request_lines(tmp_path):
+    with ConnectProxy(body=b"x") as proxy:
+        for auth, extra in [([], b""), (["--proxyauth=login:password"],
+                                        b"Proxy-authorization: Basic bG9naW46cGFzc3dvcmQ=\r\n")]:
+            args = ["gopher.example/9/sel", "--proxy=http://127.0.0.1/",
+                    "--proxyport=%d" % proxy.port] + auth + ["--saveto=out"]
+            assert run(args, tmp_path)[0] == 0
+            os.unlink(tmp_path / "out")
+        assert proxy.requests == [REQUEST % b"gopher.example:70" + b"\r\n",
+                                  REQUEST % b"gopher.example:70" + extra + b"\r\n"]
+        assert proxy.tunnelled == [b"/sel\r\n", b"/sel\r\n"]
+
+
+def test_proxy_without_a_port_is_asked_at_8080(tmp_path):
+    try:
+        proxy = ConnectProxy(body=b"x", port=8080)
+    except OSError:
+        pytest.skip("port 8080 is taken")
+    with proxy:
+        args = ["gopher.example:7070/0/", "--proxy=127.0.0.1", "--saveto=out"]
+        assert run(args, tmp_path) == (0, WAITING + ["& ", 'Downloading "/"...', SAVED])
+        assert proxy.requests == [REQUEST % b"gopher.example:7070" + b"\r\n"]
