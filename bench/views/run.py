@@ -83,6 +83,7 @@ class Server:
 
     def __init__(self, resources):
         self.resources = resources
+        self.arrived = {}  # selector -> when its request was complete
         self.sock = socket.socket()
         self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.sock.bind(("127.0.0.1", 0))
@@ -103,7 +104,9 @@ class Server:
                 if not got:
                     return
                 request += got
-            conn.sendall(self.resources.get(request[:-2].split(b"\t")[0], b""))
+            selector = request[:-2].split(b"\t")[0]
+            self.arrived[selector] = time.monotonic()
+            conn.sendall(self.resources.get(selector, b""))
 
 
 class Pty:
@@ -180,13 +183,14 @@ def key_time(pty, key, mark, rounds=5):
     return best
 
 
-def run_case(binary, port, selector, kind):
+def run_case(binary, server, selector, kind):
+    port = server.port
     url = "gopher://127.0.0.1:%d/%s%s" % (port, kind, selector)
     started = time.monotonic()
     pty = Pty([binary, url])
     try:
         if kind == "1":
-            first = pty.wait_for(b"HEAD-17") - started
+            shown = pty.wait_for(b"HEAD-17")
             pty.settle()
             for _ in range(12):  # the selection onto the first document, top at 10
                 pty.send(DOWN)
@@ -196,7 +200,7 @@ def run_case(binary, port, selector, kind):
             pty.wait_for(b"/0/tail-30")
             at_end = key_time(pty, UP, b"/0/tail-29")
         else:
-            first = pty.wait_for(b"HEAD-22") - started
+            shown = pty.wait_for(b"HEAD-22")
             pty.settle()
             for _ in range(9):
                 pty.send(DOWN)
@@ -206,6 +210,8 @@ def run_case(binary, port, selector, kind):
             pty.wait_for(b"TAIL-30")
             at_end = key_time(pty, UP, b"TAIL-08")
         peak = pty.peak_memory()
+        first = shown - started
+        after_request = shown - server.arrived[selector.encode()]
     finally:
         pty.close()
     lynx = None
@@ -214,7 +220,7 @@ def run_case(binary, port, selector, kind):
         subprocess.run(["lynx", "-dump", url], stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=600)
         lynx = time.monotonic() - t
-    return first, near_top, at_end, peak, lynx
+    return first, after_request, near_top, at_end, peak, lynx
 
 
 def main():
@@ -230,15 +236,16 @@ def main():
         if not args.only or args.only == {"0": "text", "h": "html", "1": "menu"}[kind]:
             resources[b"/" + name.encode()] = make()
     server = Server(resources)
-    print("%-6s %10s %12s %12s %12s %10s %8s %10s" % ("", "size", "first page", "key at 10",
-          "key at end", "peak", "x size", "lynx"))
+    print("%-6s %10s %11s %13s %11s %11s %10s %7s %9s" % (
+        "", "size", "first page", "after request", "key at top", "key at end", "peak",
+        "x size", "lynx"))
     for name, kind, _ in cases:
         data = resources.get(b"/" + name.encode())
         if data is None:
             continue
-        first, near, end, peak, lynx = run_case(args.binary, server.port, "/" + name, kind)
-        print("%-6s %7.1f MiB %10.3f s %9.2f ms %9.2f ms %6.1f MiB %7.2f %8.3f s" % (
-            name, len(data) / MiB, first, near * 1000, end * 1000, peak / MiB,
+        first, after, near, end, peak, lynx = run_case(args.binary, server, "/" + name, kind)
+        print("%-6s %6.1f MiB %9.3f s %11.3f s %8.2f ms %8.2f ms %6.1f MiB %7.2f %7.3f s" % (
+            name, len(data) / MiB, first, after, near * 1000, end * 1000, peak / MiB,
             peak / len(data), lynx if lynx is not None else float("nan")))
         sys.stdout.flush()
 

@@ -82,19 +82,28 @@ void StripTags(std::string& text)
     text.resize(w);
 }
 
+// Whether c stays when every run of spaces becomes one space.
+static bool StaysCollapsed(char c, bool& afterSpace)
+{
+    bool stays = c != ' ' || !afterSpace;
+    afterSpace = c == ' ';
+    return stays;
+}
+
 // The page's bytes that are text, from "<body" on when there is one; tabs,
-// carriage returns and line feeds already blanked.
+// carriage returns and line feeds already blanked. Runs of spaces are
+// collapsed here already, which shows nowhere (no pattern holds a space and
+// pass 8 collapses every run again) but keeps the copy small.
 static std::string WorkingText(std::string_view page)
 {
-    std::string text(page.size(), ' ');
-    size_t w = 0;
+    std::string text;
+    text.reserve(page.size());  // only the bytes written take memory
+    bool afterSpace = false;
     for (char c : page) {
-        if ((unsigned char)c >= 32)
-            text[w++] = c;
-        else if (c == '\t' || c == '\r' || c == '\n')
-            text[w++] = ' ';
+        if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+        if ((unsigned char)c >= 32 && StaysCollapsed(c, afterSpace)) text.push_back(c);
     }
-    text.resize(w);
+    size_t w = text.size();
     const std::string body = "<body";
     size_t at = NextCandidate(text.data(), w, 0, body[0]);
     while (at < w && !MatchesAt(text.data(), w, at, body))
@@ -109,10 +118,8 @@ static void CollapseSpaces(std::string& text)
 {
     size_t w = 0;
     bool afterSpace = false;
-    for (char c : text) {
-        if (c != ' ' || !afterSpace) text[w++] = c;
-        afterSpace = c == ' ';
-    }
+    for (char c : text)
+        if (StaysCollapsed(c, afterSpace)) text[w++] = c;
     text.resize(w);
 }
 

@@ -78,7 +78,7 @@ std::string DisplayText(const MenuEntry& entry, int width)
 
 // The lines a menu holds itself, at fixed offsets: the blank first item and
 // what every malformed line is read as.
-static const uint64_t InOwn = uint64_t(1) << 63;
+static const uint64_t InOwn = Menu::InOwn;
 static const std::string OwnLines = "i\t\n3" + MalformedText + "\t\t\t0\n";
 static const uint64_t BlankLine = InOwn | 0, MalformedLine = InOwn | 3;
 
@@ -93,11 +93,13 @@ static std::string_view StoredLine(const Menu& menu, uint64_t line)
 
 MenuEntry Menu::entry(long number) const
 {
-    const MenuItem& item = items[number - 1];
-    MenuLine split = SplitMenuLine(StoredLine(*this, item.line));
+    uint64_t item = items[number - 1];
+    MenuPiece piece{item, 0, UINT32_MAX};
+    if (item & InPieces) piece = pieces[item & ~InPieces];
+    MenuLine split = SplitMenuLine(StoredLine(*this, piece.line));
     auto& f = split.fields;
     int port = RoundedNumber(f[4]);
-    return {f[0][0], f[1].substr(item.textStart, item.textLength), f[2], f[3],
+    return {f[0][0], f[1].substr(piece.textStart, piece.textLength), f[2], f[3],
             port == 0 ? 70 : port};
 }
 
@@ -113,12 +115,13 @@ static void AddItems(Menu& menu, std::string_view text, uint64_t line, int width
     std::string_view shown = split.fields[1];
     if (IsLinkType(split.fields[0][0])) menu.links.push_back(menu.items.size() + 1);
     if (IsLinkType(split.fields[0][0]) || shown.size() <= size_t(width)) {
-        menu.items.push_back({line, 0, uint32_t(shown.size())});
+        menu.items.push_back(line);
         return;
     }
     for (std::string_view rest = shown; !rest.empty();) {
         std::string_view piece = WrapNextLine(rest, width);
-        menu.items.push_back({line, uint32_t(piece.data() - shown.data()), uint32_t(piece.size())});
+        menu.items.push_back(Menu::InPieces | menu.pieces.size());
+        menu.pieces.push_back({line, uint32_t(piece.data() - shown.data()), uint32_t(piece.size())});
     }
 }
 
@@ -130,7 +133,7 @@ Menu ReadMenu(std::string_view response, int width)
     // A row per line at least: room for them all at once, so that a long
     // menu is not copied while it grows.
     menu.items.reserve(std::count(response.begin(), response.end(), '\n') + 2);
-    menu.items.push_back({BlankLine, 0, 0});
+    menu.items.push_back(BlankLine);
     size_t n = response.size();
     for (size_t p = 0; p < n;) {
         size_t end = std::min(response.find('\n', p), n), controls = 0;

@@ -19,19 +19,23 @@ struct MenuEntry {
     bool isLink() const { return IsLinkType(type); }
 };
 
-// One row of a menu, kept small for menus of many items: where its line is
-// and which piece of the line's display text the row shows.
-struct MenuItem {
-    uint64_t line;  // offset of the line; the top bit: in Menu::own
+// A row of a wrapped information or error line: its line and its piece of
+// the line's display text.
+struct MenuPiece {
+    uint64_t line;
     uint32_t textStart, textLength;
 };
 
-// Items numbered from 1 (items[0] is item 1, the blank first row); links
-// holds the numbers of the selectable ones, in order.
+// Items numbered from 1 (items[0] is item 1, the blank first row). An item
+// is the offset of its line (InOwn set: in own), or, with InPieces set, the
+// index of its piece in pieces. links holds the numbers of the selectable
+// items, in order.
 struct Menu {
+    static constexpr uint64_t InOwn = uint64_t(1) << 63, InPieces = uint64_t(1) << 62;
     std::string_view response;
     std::string own;  // the blank and the malformed line, cleaned copies of lines
-    std::vector<MenuItem> items;
+    std::vector<uint64_t> items;
+    std::vector<MenuPiece> pieces;
     std::vector<long> links;
 
     MenuEntry entry(long number) const;
