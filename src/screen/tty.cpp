@@ -268,6 +268,13 @@ void TtyTerminal::write(std::string_view text)
             continue;
         }
         continuation = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+        if (c == '\t') {  // on to the next stop of eight, never past the last column
+            if (col <= cols) {
+                out += '\t';
+                col = std::min(cols, col + 8 - (col - 1) % 8);
+            }
+            continue;
+        }
         if (col > cols) {
             if (row == rows) return;  // past the last cell: the screen would scroll
             ++row;
