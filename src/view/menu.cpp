@@ -161,7 +161,8 @@ std::string MenuStatusText(const Menu& menu, long selected)
 {
     if (selected == 0) return "No selectable item found.";
     MenuEntry link = menu.entry(selected);
-    if (StartsWithNoCase(link.selector, "url:")) return "URL: " + std::string(link.selector.substr(4));
+    if (StartsWithNoCase(link.selector, "url:"))
+        return "URL: " + std::string(link.selector.substr(4));
     std::string status = "URL: gopher://" + std::string(link.host);
     if (link.port != 70) status += ":" + std::to_string(link.port);
     return status + "/" + link.type + std::string(link.selector);
