@@ -59,7 +59,8 @@ def html_resource(size, tags=200_000):
     per_tag = fill // tags
     total = 0
     while total < fill:
-        chunk = rnd.choice(pieces) + b" " * rnd.choice([1, 3, 40]) + b"words of text " * (per_tag // 14)
+        chunk = (rnd.choice(pieces) + b" " * rnd.choice([1, 3, 40]) +
+                 b"words of text " * (per_tag // 14))
         out.append(chunk)
         total += len(chunk)
     out += [b"<br>TAIL-%02d" % n for n in range(1, 31)]

@@ -121,7 +121,8 @@ static void AddItems(Menu& menu, std::string_view text, uint64_t line, int width
     for (std::string_view rest = shown; !rest.empty();) {
         std::string_view piece = WrapNextLine(rest, width);
         menu.items.push_back(Menu::InPieces | menu.pieces.size());
-        menu.pieces.push_back({line, uint32_t(piece.data() - shown.data()), uint32_t(piece.size())});
+        uint32_t start = piece.data() - shown.data();
+        menu.pieces.push_back({line, start, uint32_t(piece.size())});
     }
 }
 

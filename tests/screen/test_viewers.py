@@ -20,12 +20,11 @@ def test_down_scrolls_over_information_lines_until_the_next_link_shows():
     with GopherServer({"/m": STRETCH}) as srv, \
             Program(["gopher://127.0.0.1:%d/1/m" % srv.port], rows=20) as p:
         p.wait_until(lambda p: bar_row(p) == 4, what="the bar on link A")
-        for press_number in range(1, 16):
+        for n in range(1, 16):
+            top = "║ Information %02d" % (n - 1) if n > 1 else "║ [TXT] Link A"
             press(p, "down")
-            p.wait_until(lambda p: p.row(3).startswith(
-                "║ Information %02d" % (press_number - 1) if press_number > 1 else "║ [TXT] Link A"),
-                what="the view %d rows down" % press_number)
-            assert bar_row(p) == (3 if press_number == 1 else None)
+            p.wait_until(lambda p: p.row(3).startswith(top), what="the view %d rows down" % n)
+            assert bar_row(p) == (3 if n == 1 else None)
         assert "/0/a" in p.row(20)
         press(p, "down")
         p.wait_until(lambda p: bar_row(p) == 19 and "/0/b" in p.row(20), what="link B")
