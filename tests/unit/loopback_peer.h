@@ -59,9 +59,11 @@ public:
     }
     ~LoopbackPeer()
     {
-        thread.join();
+        if (thread.joinable()) thread.join();
         close(listener);
     }
+    // For a test that ends the program: the peer is never joined then.
+    void detach() { thread.detach(); }
 
     int port = 0;
 

@@ -176,7 +176,8 @@ TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
             {
                 EchoScreen screen;
                 Term = &screen;
-                std::unique_ptr<LoopbackPeer> proxy(StartProxy(c.reply));
+                LoopbackPeer* proxy = StartProxy(c.reply);
+                proxy->detach();
                 TunnelThrough(*proxy);
             },
             ::testing::ExitedWithCode(1), Literally(c.message))
