@@ -92,8 +92,8 @@ void SendRequest(chi::socket& connection, const std::string& selector, const std
     }
 }
 
-void Download(const std::string& address, int target_port, const std::string& host, int port,
-              const std::string& selector, const std::string& query)
+void FetchOverNetwork(const std::string& address, int target_port, const std::string& host,
+                      int port, const std::string& selector, const std::string& query)
 {
     FileBuffer.renew(1024);
     FileSize = 0;
@@ -132,7 +132,7 @@ void FetchResource(const std::string& host, int port, const std::string& selecto
         }
     }
     FetchInterrupted = false;
-    if (!SkipView) Download(address, target_port, host, port, selector, query);
+    if (!SkipView) FetchOverNetwork(address, target_port, host, port, selector, query);
     SkipView = unresolved;
 }
 
