@@ -2,6 +2,7 @@
 #include "view/html.h"
 
 #include <cstring>
+#include <utility>
 
 #include "net/fetch.h"
 #include "screen/message.h"
@@ -98,11 +99,16 @@ static std::string WorkingText(std::string_view page)
 {
     std::string text;
     text.reserve(page.size());  // only the bytes written take memory
+    char chunk[1 << 16];
+    size_t used = 0;
     bool afterSpace = false;
     for (char c : page) {
         if (c == '\t' || c == '\r' || c == '\n') c = ' ';
-        if ((unsigned char)c >= 32 && StaysCollapsed(c, afterSpace)) text.push_back(c);
+        if ((unsigned char)c < 32 || !StaysCollapsed(c, afterSpace)) continue;
+        chunk[used++] = c;
+        if (used == sizeof chunk) text.append(chunk, std::exchange(used, 0));
     }
+    text.append(chunk, used);
     size_t w = text.size();
     const std::string body = "<body";
     size_t at = NextCandidate(text.data(), w, 0, body[0]);

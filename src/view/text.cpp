@@ -79,11 +79,12 @@ static void AddDisplayLines(TextLines& out, std::string_view line, size_t base, 
     // WrapNextLine looks no further than width + 1 bytes ahead, so it is given
     // just those, expanded: the pieces are the same as on the whole line.
     std::string scratch;
-    size_t pos = 0;
+    size_t pos = 0, lastTab = tabs > 0 ? line.rfind('\t') : 0;
     int skip = 0;
     while (rest > 0) {
+        bool tabsAhead = tabs > 0 && pos <= lastTab;
         std::string_view window = line.substr(pos, width + 1);
-        if (tabs > 0) {
+        if (tabsAhead) {
             scratch.clear();
             ExpandTabs(line.substr(pos), skip, width + 1, scratch);
             window = scratch;
@@ -93,7 +94,7 @@ static void AddDisplayLines(TextLines& out, std::string_view line, size_t base, 
         out.lines.push_back(PackLine(base + pos, inCleaned, skip, piece));
         size_t used = before - window.size();
         rest -= used;
-        if (tabs > 0)
+        if (tabsAhead)
             AdvanceShown(line, pos, skip, used);
         else
             pos += used;
