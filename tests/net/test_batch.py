@@ -128,6 +128,22 @@ def test_write_error_removes_the_partial_file(server, tmp_path):
     assert os.listdir(tmp_path) == []
 
 
+def test_file_that_appears_during_the_fetch_is_left_alone(tmp_path):
+    with GopherServer({"/slow": Slow(b"abcd", piece=2, delay=1)}) as srv:
+        child = subprocess.Popen([binary(), "gopher://127.0.0.1:%d/9/slow" % srv.port,
+                                  "--saveto=out"], cwd=tmp_path, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE)
+        try:
+            assert srv.wait_requests(1)
+            (tmp_path / "out").write_bytes(b"mine")
+            out, _ = child.communicate(timeout=20)
+        finally:
+            child.kill()
+    assert child.returncode == 1
+    assert out.decode().split("\n")[-2] == FAILED
+    assert (tmp_path / "out").read_bytes() == b"mine"
+
+
 def test_reset_ends_the_fetch_with_what_arrived(server, tmp_path):
     code, lines = run(["gopher://127.0.0.1:%d/9/reset" % server.port, "--saveto=out"], tmp_path)
     assert (code, lines) == (0, fetched("/reset") + [SAVED])

@@ -163,10 +163,12 @@ TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
          "Network error: it seems that the proxy doesn't support the CONNECT method -> "
          "HTTP/1.0 405 Method Not Allowed"},
         {"HTTP/1.0 407 Proxy Authentication Required\r\n\r\n",
-         "Network error: proxy requires authentication -> HTTP/1.0 407 Proxy Authentication Required"},
+         "Network error: proxy requires authentication -> "
+         "HTTP/1.0 407 Proxy Authentication Required"},
         {"HTTP/1.1 504 Gateway Timeout\r\n\r\n",
          "Network error: proxy could not contact remote server -> HTTP/1.1 504 Gateway Timeout"},
-        {"HTTP/1.0 403 Forbidden\r\n\r\n", "Network error: proxy rejected request -> HTTP/1.0 403 Forbidden"},
+        {"HTTP/1.0 403 Forbidden\r\n\r\n",
+         "Network error: proxy rejected request -> HTTP/1.0 403 Forbidden"},
         {"HTTP/1.0  200 OK\r\n\r\n", "Network error: proxy rejected request -> HTTP/1.0  200 OK"},
         {"HTTP/1.0 20\r\n", "Network error: proxy rejected request -> HTTP/1.0 20"},
         {"", "Network error: proxy rejected request -> "},
