@@ -71,9 +71,9 @@ std::string DisplayText(const MenuEntry& entry, int width)
 {
     if (!entry.isLink()) return std::string(entry.text);
     std::string text = LinkLabel(entry) + " ";
-    text += entry.text;
-    if (text.size() > size_t(width)) text = text.substr(0, width - 3) + "...";
-    return text;
+    if (text.size() + entry.text.size() <= size_t(width)) return text += entry.text;
+    text += entry.text.substr(0, width - 3);
+    return text.substr(0, width - 3) + "...";
 }
 
 // The lines a menu holds itself, at fixed offsets: the blank first item and
@@ -94,13 +94,15 @@ static std::string_view StoredLine(const Menu& menu, uint64_t line)
 MenuEntry Menu::entry(long number) const
 {
     uint64_t item = items[number - 1];
-    MenuPiece piece{item, 0, UINT32_MAX};
-    if (item & InPieces) piece = pieces[item & ~InPieces];
-    MenuLine split = SplitMenuLine(StoredLine(*this, piece.line));
+    if (item & InPieces) {
+        const MenuPiece& piece = pieces[item & ~InPieces];
+        std::string_view base = piece.text & InOwn ? std::string_view(own) : response;
+        return {piece.type, base.substr(piece.text & ~InOwn, piece.length), {}, {}, 70};
+    }
+    MenuLine split = SplitMenuLine(StoredLine(*this, item));
     auto& f = split.fields;
     int port = RoundedNumber(f[4]);
-    return {f[0][0], f[1].substr(piece.textStart, piece.textLength), f[2], f[3],
-            port == 0 ? 70 : port};
+    return {f[0][0], f[1], f[2], f[3], port == 0 ? 70 : port};
 }
 
 // Adds the rows of one menu line stored at line; information and error
@@ -118,11 +120,12 @@ static void AddItems(Menu& menu, std::string_view text, uint64_t line, int width
         menu.items.push_back(line);
         return;
     }
+    std::string_view base = line & InOwn ? std::string_view(menu.own) : menu.response;
     for (std::string_view rest = shown; !rest.empty();) {
         std::string_view piece = WrapNextLine(rest, width);
+        uint64_t at = (line & InOwn) | uint64_t(piece.data() - base.data());
         menu.items.push_back(Menu::InPieces | menu.pieces.size());
-        uint32_t start = piece.data() - shown.data();
-        menu.pieces.push_back({line, start, uint32_t(piece.size())});
+        menu.pieces.push_back({at, uint32_t(piece.size()), split.fields[0][0]});
     }
 }
 

@@ -19,11 +19,13 @@ struct MenuEntry {
     bool isLink() const { return IsLinkType(type); }
 };
 
-// A row of a wrapped information or error line: its line and its piece of
-// the line's display text.
+// A row of a wrapped information or error line: its type and its piece of
+// the line's display text (offset, InOwn set: in own). Never selected, it
+// needs nothing else, and a line of any length is not read again to draw it.
 struct MenuPiece {
-    uint64_t line;
-    uint32_t textStart, textLength;
+    uint64_t text;
+    uint32_t length;
+    char type;
 };
 
 // Items numbered from 1 (items[0] is item 1, the blank first row). An item

@@ -115,8 +115,8 @@ TEST(ReadMenu, MakesItemsOfTheLines)
          {blank, {'0', "[TXT] " + text80.substr(0, 70), "/t", "h", 70}}},
         {"i" + info100 + "\tsel\thost\t71",
          {blank,
-          {'i', info100.substr(0, 76), "sel", "host", 71},
-          {'i', info100.substr(0, 24), "sel", "host", 71}}},
+          {'i', info100.substr(0, 76), "", "", 70},
+          {'i', info100.substr(0, 24), "", "", 70}}},
     };
     for (auto& c : cases) EXPECT_EQ(Items(c.response), c.items) << c.response;
 
