@@ -63,8 +63,9 @@ static const std::string& BigMenu()
 
 static void SplitText(benchmark::State& state)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(SplitTextLines(BigText(), 78).count());
-    state.SetBytesProcessed(state.iterations() * BigText().size());
+    const std::string& text = BigText();  // made before the timing
+    for (auto _ : state) benchmark::DoNotOptimize(SplitTextLines(text, 78).count());
+    state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(SplitText)->Unit(benchmark::kMillisecond);
 
@@ -74,15 +75,17 @@ static void ConvertPage(benchmark::State& state)
     Term = &screen;
     UpdateScreenSize();
     InitTheme();
-    for (auto _ : state) benchmark::DoNotOptimize(ConvertHtml(BigPage()).size());
-    state.SetBytesProcessed(state.iterations() * BigPage().size());
+    const std::string& page = BigPage();
+    for (auto _ : state) benchmark::DoNotOptimize(ConvertHtml(page).size());
+    state.SetBytesProcessed(state.iterations() * page.size());
 }
 BENCHMARK(ConvertPage)->Unit(benchmark::kMillisecond);
 
 static void ReadBigMenu(benchmark::State& state)
 {
-    for (auto _ : state) benchmark::DoNotOptimize(ReadMenu(BigMenu(), 76).items.size());
-    state.SetBytesProcessed(state.iterations() * BigMenu().size());
+    const std::string& menu = BigMenu();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadMenu(menu, 76).items.size());
+    state.SetBytesProcessed(state.iterations() * menu.size());
 }
 BENCHMARK(ReadBigMenu)->Unit(benchmark::kMillisecond);
 
