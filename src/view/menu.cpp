@@ -72,8 +72,9 @@ std::string DisplayText(const MenuEntry& entry, int width)
     if (!entry.isLink()) return std::string(entry.text);
     std::string text = LinkLabel(entry) + " ";
     if (text.size() + entry.text.size() <= size_t(width)) return text += entry.text;
-    text += entry.text.substr(0, width - 3);
-    return text.substr(0, width - 3) + "...";
+    size_t kept = std::max(width - 3, 0);
+    text += entry.text.substr(0, kept);
+    return text.substr(0, kept) + "...";
 }
 
 // The lines a menu holds itself, at fixed offsets: the blank first item and
@@ -221,12 +222,12 @@ static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
     long count = menu.items.size();
     if (number > count) {
         SetColors(InfoFg, MenuBg);
-        WriteText(std::string(width + 2, ' '));
+        WriteText(std::string(std::max(width + 2, 0), ' '));
         return;
     }
     MenuEntry item = menu.entry(number);
     std::string text = DisplayText(item, width);
-    std::string fill(width - text.size(), ' ');
+    std::string fill(std::max(width - int(text.size()), 0), ' ');
     if (!item.isLink()) {
         SetColors(item.type == 'i' ? InfoFg : ErrorItemFg, MenuBg);
         WriteText(" " + text + fill + " ");
@@ -235,7 +236,7 @@ static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
     SetColors(selected ? SelectedLabelFg : TypeLabelFg, selected ? SelectedBg : MenuBg);
     WriteText(" " + text.substr(0, 5));
     SetColors(selected ? SelectedFg : MenuTextFg, selected ? SelectedBg : MenuBg);
-    WriteText(text.substr(5) + fill + " ");
+    WriteText(text.substr(std::min<size_t>(5, text.size())) + fill + " ");
 }
 
 static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows)

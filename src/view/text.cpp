@@ -178,7 +178,7 @@ void ViewerCommand(const std::string& key, double opened, int help)
 static void DrawTextPage(const TextLines& lines, long long top, int width, int rows)
 {
     SetColors(ReaderFg, ReaderBg);
-    std::string blank(width, ' ');
+    std::string blank(std::max(width, 0), ' ');
     for (int r = 3; r <= ScreenRows - 1; ++r) {
         MoveCursor(r, 2, -1);
         WriteText(blank);
