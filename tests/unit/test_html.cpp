@@ -15,7 +15,7 @@ static std::string Lower(std::string text)
     return text;
 }
 
-// The rewriting steps as written: each replacement rebuilds the text and the
+// The rewriting steps done the plain way: each replacement rebuilds the text and the
 // search goes on in a lower-cased copy from the start of the replacement.
 static void NaiveReplace(std::string& text, const std::string& pattern, const std::string& by)
 {

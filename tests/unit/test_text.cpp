@@ -18,7 +18,7 @@ static std::vector<std::string> Lines(const TextLines& lines)
     return out;
 }
 
-// The splitting as the reader describes it: whole logical lines built, then
+// The splitting done the plain way: whole logical lines built, then
 // cut by WrapNextLine.
 static std::vector<std::string> NaiveSplit(const std::string& text, int width)
 {
