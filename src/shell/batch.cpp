@@ -2,7 +2,6 @@
 // the locator to the one line that reports the outcome and the exit code.
 #include "shell/batch.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "net/fetch.h"
@@ -20,13 +19,6 @@ namespace {
     std::exit(code);
 }
 
-bool Readable(const std::string& name)
-{
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file) std::fclose(file);
-    return file != nullptr;
-}
-
 }  // namespace
 
 void RunBatchDownload(const std::string& target)
@@ -35,7 +27,7 @@ void RunBatchDownload(const std::string& target)
     SaveToFile = TrimSpaces(target);
     if (SaveToFile.empty())
         EndBatch("Please specify a valid filename to the \"--saveto=\" parameter.", 1);
-    if (Readable(SaveToFile))
+    if (FileExists(SaveToFile))
         EndBatch("The specified file already exists. Please specify another one.", 1);
     if (!IsValidUrl(CurrentURL)) EndBatch("The specified gopher URL is invalid.", 1);
     if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;

@@ -3,7 +3,6 @@
 // downloads or refuses each locator and hands it to the viewer of its type.
 #include "shell/navigation.h"
 
-#include <cstdio>
 #include <string>
 
 #include "net/fetch.h"
@@ -92,13 +91,6 @@ void Search()
         return;
     }
     FetchForViewer(QueryText);
-}
-
-bool FileExists(const std::string& name)
-{
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file) std::fclose(file);
-    return file != nullptr;
 }
 
 // After the download's fetch: a host that was not found leaves the previous

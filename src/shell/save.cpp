@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "net/fetch.h"
@@ -40,4 +41,11 @@ bool SaveBufferToFile(const std::string& name)
     if (close(fd) != 0) written = false;
     if (!written) unlink(name.c_str());
     return !written;
+}
+
+bool FileExists(const std::string& name)
+{
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file) std::fclose(file);
+    return file != nullptr;
 }

@@ -6,3 +6,5 @@
 // (it exists already, or its directory does not) or written (no partial
 // file is left behind).
 bool SaveBufferToFile(const std::string& name);
+// A file of that name can be opened for reading.
+bool FileExists(const std::string& name);
