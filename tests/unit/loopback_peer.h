@@ -1,8 +1,9 @@
-// For the fetch and proxy tests: a one-connection server on 127.0.0.1 that
+// For the socket, fetch and proxy tests: a one-connection server on 127.0.0.1 that
 // runs a script on the connection it accepts, and the reads and writes such
 // scripts make. Everything gives up after a few seconds.
 #pragma once
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -52,6 +53,8 @@ public:
             if (poll(&watch, 1, 5000) <= 0) return;
             int fd = accept(listener, nullptr, nullptr);
             if (fd < 0) return;
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             script(fd);
             shutdown(fd, SHUT_RDWR);
             close(fd);

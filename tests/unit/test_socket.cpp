@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_peer.h"
 #include "net/socket.h"
 
 namespace {
@@ -40,16 +41,6 @@ void FinishWithin(double seconds, const std::function<void()>& body, const char*
     done.get();
 }
 
-void SendAll(int fd, const std::string& bytes)
-{
-    size_t at = 0;
-    while (at < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        at += size_t(n);
-    }
-}
-
 // Every byte until the client ends its stream or 5 s pass.
 std::string ReceiveAll(int fd)
 {
@@ -62,56 +53,6 @@ std::string ReceiveAll(int fd)
         got.append(chunk, size_t(n));
     }
     return got;
-}
-
-// A one-connection server on 127.0.0.1 with a port the system chose; script
-// runs on the accepted connection, which is closed after it.
-class Peer {
-public:
-    explicit Peer(std::function<void(int)> script)
-    {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(listener, 1);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        server = std::thread([this, script] {
-            pollfd watch{listener, POLLIN, 0};
-            if (poll(&watch, 1, 5000) <= 0) return;
-            int fd = accept(listener, nullptr, nullptr);
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            script(fd);
-            close(fd);
-        });
-    }
-    ~Peer()
-    {
-        server.join();
-        close(listener);
-    }
-    int port = 0;
-
-private:
-    int listener = -1;
-    std::thread server;
-};
-
-// The first request line from the client, up to and including its LF.
-std::string AwaitRequest(int fd)
-{
-    std::string line;
-    char byte;
-    pollfd watch{fd, POLLIN, 0};
-    while (poll(&watch, 1, 5000) > 0 && ::recv(fd, &byte, 1, 0) == 1) {
-        line += byte;
-        if (byte == '\n') break;
-    }
-    return line;
 }
 
 bool WaitFor(const std::function<bool()>& condition)
@@ -229,7 +170,7 @@ TEST(Socket, QueuedLinesEndInCrLf)
     for (auto& c : cases) {
         std::string got;
         {
-            Peer peer([&](int fd) { got = ReceiveAll(fd); });
+            LoopbackPeer peer([&](int fd) { got = ReceiveAll(fd); });
             chi::socket connection;
             ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
             EXPECT_TRUE(connection.queue_line(c.line));
@@ -242,7 +183,7 @@ TEST(Socket, QueueBytesCountsWhatItQueued)
 {
     std::string got;
     {
-        Peer peer([&](int fd) { got = ReceiveAll(fd); });
+        LoopbackPeer peer([&](int fd) { got = ReceiveAll(fd); });
         chi::socket connection;
         ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
         EXPECT_EQ(connection.queue_bytes("xyz", 0), 0);
@@ -257,8 +198,8 @@ TEST(Socket, QueueBytesCountsWhatItQueued)
 TEST(Socket, GetTakesWhatIsPendingOrWaitsAsToldToAndPeekLeavesBytes)
 {
     // Sends four bytes on request, then stays silent until the client ends.
-    Peer peer([](int fd) {
-        AwaitRequest(fd);
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\n");
         SendAll(fd, "wxyz");
         ReceiveAll(fd);
     });
@@ -306,7 +247,7 @@ TEST(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
         {{"abc"}, 10, 0, 3, true},                // the peer ends its stream
     };
     for (auto& c : cases) {
-        Peer peer([&](int fd) {
+        LoopbackPeer peer([&](int fd) {
             for (auto& piece : c.pieces) {
                 SendAll(fd, piece);
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -328,7 +269,7 @@ TEST(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
 
 TEST(Socket, ReadLineSplitsAtCrLfAndDropsTheLastTwoBytesAtTheEnd)
 {
-    Peer peer([](int fd) { SendAll(fd, "ab\r\ncd"); });
+    LoopbackPeer peer([](int fd) { SendAll(fd, "ab\r\ncd"); });
     chi::socket connection;
     ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
     EXPECT_EQ(connection.read_line(), "ab");
@@ -354,7 +295,7 @@ TEST(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
         {{"ab"}, "", "", "ab"},
     };
     for (auto& c : cases) {
-        Peer peer([&](int fd) {
+        LoopbackPeer peer([&](int fd) {
             for (auto& piece : c.pieces) {
                 SendAll(fd, piece);
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -373,7 +314,7 @@ TEST(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
 
 TEST(Socket, ConsumeTakesOnlyWhatIsPending)
 {
-    Peer peer([](int fd) { SendAll(fd, "123456"); });
+    LoopbackPeer peer([](int fd) { SendAll(fd, "123456"); });
     chi::socket connection;
     ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
     ASSERT_TRUE(WaitFor([&] { return connection.closed(); }));
@@ -389,7 +330,7 @@ TEST(Socket, BurstsArriveWholeAndInOrder)
 {
     for (size_t size : {size_t(10000), size_t(12) << 20}) {
         std::string sent = Pattern(size);
-        Peer peer([&](int fd) { SendAll(fd, sent); });
+        LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
         chi::socket connection;
         ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
         std::string got;
@@ -408,7 +349,7 @@ TEST(Socket, BurstsArriveWholeAndInOrder)
 TEST(Socket, ByteByByteReaderGetsEveryByte)
 {
     std::string sent = Pattern(300000);
-    Peer peer([&](int fd) { SendAll(fd, sent); });
+    LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
     chi::socket connection;
     ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
     std::string got;
@@ -423,7 +364,7 @@ TEST(Socket, ByteByByteReaderGetsEveryByte)
 
 TEST(Socket, DestructorReturnsWhileTheReceiveThreadWaitsOnASilentPeer)
 {
-    Peer peer([](int fd) { ReceiveAll(fd); });
+    LoopbackPeer peer([](int fd) { ReceiveAll(fd); });
     auto connection = std::make_unique<chi::socket>();
     ASSERT_EQ(connection->connect_to("127.0.0.1", peer.port), 0);
     connection->queue_line("selector");
@@ -433,7 +374,7 @@ TEST(Socket, DestructorReturnsWhileTheReceiveThreadWaitsOnASilentPeer)
 
 TEST(Socket, DisconnectReturnsWithBytesQueuedAfterTheClose)
 {
-    Peer peer([](int) {});
+    LoopbackPeer peer([](int) {});
     auto connection = std::make_unique<chi::socket>();
     ASSERT_EQ(connection->connect_to("127.0.0.1", peer.port), 0);
     ASSERT_TRUE(WaitFor([&] { return connection->closed(); }));
@@ -448,7 +389,7 @@ TEST(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
 {
     std::promise<void> release;
     auto released = release.get_future();
-    Peer peer([&](int) { released.wait_for(std::chrono::seconds(5)); });
+    LoopbackPeer peer([&](int) { released.wait_for(std::chrono::seconds(5)); });
     chi::socket connection;
     ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
     std::string flood(64 << 20, 'f');  // more than the system buffers hold
@@ -460,8 +401,8 @@ TEST(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
 
 TEST(Socket, APeerThatResetsClosesTheConnectionOnly)
 {
-    Peer peer([](int fd) {
-        AwaitRequest(fd);
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\n");
         linger abort{1, 0};
         setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     });
@@ -478,8 +419,8 @@ TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
 {
     int before = OpenDescriptors();
     {
-        Peer peer([](int fd) {
-            AwaitRequest(fd);
+        LoopbackPeer peer([](int fd) {
+            ReadUntil(fd, "\n");
             SendAll(fd, Pattern(50000));
         });
         chi::socket connection;
