@@ -1,0 +1,46 @@
+// Bytes from the keyboard: every input decodes into the program's key texts,
+// each byte outside an escape sequence is one key, and no sequence swallows
+// the Escape that starts the next one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_screen.h"
+#include "screen/keys.h"
+#include "screen/terminal.h"
+
+static bool ValidKey(const std::string& key)
+{
+    static const std::string* const twoByte[] = {&KeyUp,  &KeyDown, &KeyPageUp, &KeyPageDown,
+                                                 &KeyHome, &KeyEnd, &KeyF1,     &KeyF5,
+                                                 &KeyF10};
+    if (key.size() == 1) return key[0] != 127 && key[0] != '\n';
+    for (const std::string* k : twoByte)
+        if (key == *k) return true;
+    return false;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // What an xterm's description gives for the keys, as the terminal asks.
+    static const std::vector<KeySequence> known = KnownKeySequences({
+        {"\x1bOA", KeyUp}, {"\x1bOB", KeyDown}, {"\x1b[5~", KeyPageUp}, {"\x1b[6~", KeyPageDown},
+        {"\x1bOH", KeyHome}, {"\x1bOF", KeyEnd}, {"\x1bOP", KeyF1}, {"\x1b[15~", KeyF5},
+        {"\x1b[21~", KeyF10}, {"\n", KeyDown},
+    });
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (size_t at = 0; at < bytes.size();) {
+        std::string_view rest = bytes.substr(at);
+        std::string key;
+        size_t n = DecodeKey(rest, known, true, key);
+        if (n == 0) n = DecodeKey(rest, known, false, key);
+        Require(n >= 1 && n <= rest.size(), "every call takes bytes it was given");
+        Require(key.empty() || ValidKey(key), "keys are the program's key texts");
+        if (rest[0] != '\x1b') Require(n == 1 && !key.empty(), "an ordinary byte is one key");
+        Require(rest.substr(1, n - 1).find('\x1b') == std::string_view::npos,
+                "an Escape always starts a key of its own");
+        at += n;
+    }
+    return 0;
+}

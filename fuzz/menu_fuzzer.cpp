@@ -1,0 +1,67 @@
+// Menus as a server sends them: read into items and browsed on screens of
+// several sizes. No row may be wider than the menu's line width, and the
+// drawing never spills over the frame or off the screen.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "fuzz_screen.h"
+#include "net/fetch.h"
+#include "screen/terminal.h"
+#include "shell/state.h"
+#include "view/menu.h"
+
+static const int Sizes[][2] = {{40, 20}, {57, 21}, {80, 25}, {132, 43}};
+
+static void CheckItems(const Menu& menu, int width)
+{
+    Require(!menu.items.empty() && menu.entry(1).type == 'i' && menu.entry(1).text.empty(),
+            "the menu begins with a blank information line");
+    size_t next = 0;
+    for (long number = 1; number <= long(menu.items.size()); ++number) {
+        MenuEntry entry = menu.entry(number);
+        Require(DisplayText(entry, width).size() <= size_t(width), "a menu row fits its width");
+        Require(entry.port != 0, "a port of 0 becomes 70");
+        bool listed = next < menu.links.size() && menu.links[next] == number;
+        Require(listed == entry.isLink(), "links are listed in order, and only links");
+        next += listed;
+    }
+    Require(next == menu.links.size(), "every listed link is an item");
+    for (long link : menu.links) MenuStatusText(menu, link);
+}
+
+static void CheckFrame(const MemoryScreen& screen)
+{
+    Require(screen.spills == 0, "nothing is drawn off the screen");
+    for (int r = 3; r < screen.rows; ++r) {
+        Require(screen.at(r, 1).ch == "║", "the left border stays");
+        const std::string& right = screen.at(r, screen.cols).ch;
+        Require(right == "║" || right == "↑" || right == "░" || right == "↓" || right == " ",
+                "the right border holds the frame or the scroll bar");
+    }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) return 0;
+    const int* dims = Sizes[data[0] % 4];
+    std::string_view response(reinterpret_cast<const char*>(data + 1), size - 1);
+    for (auto& size : Sizes) CheckItems(ReadMenu(response, size[0] - 4), size[0] - 4);
+
+    CheckingScreen& screen = UseFuzzScreen(dims[0], dims[1]);
+    FileBuffer.renew(std::max<size_t>(response.size(), 1024));
+    std::memcpy(FileBuffer.data(), response.data(), response.size());
+    FileSize = int64_t(response.size());
+    CurrentURL.clear();
+    NextURL.clear();
+    for (const std::string& key : {KeyDown, KeyEnd, KeyUp, KeyF1, std::string("x"), KeyTab})
+        screen.type(key, 600);
+    screen.type("q");
+    screen.type(KeyEnter);
+    BrowseMenu();
+    Require(NextURL == "q", "the address prompt ends the browser");
+    CheckFrame(screen);
+    return 0;
+}
