@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 CMAKE = cmake -S . -B
 
-.PHONY: all deps build run test unit-asan unit-tsan install clean
+.PHONY: all deps build run test check check-asan check-tsan fuzz-smoke fuzz install clean
 
 all: build
 
@@ -21,23 +21,33 @@ run: build
 	@if [ -n "$(ARGS)" ]; then $(BUILD)/tmarten $(ARGS); \
 	else TMARTEN=$(BUILD)/tmarten sh scripts/demo; fi
 
-test: build unit-asan unit-tsan
+# Every test: the suite on the plain build, the whole suite again on a build
+# with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, the
+# unit tests under ThreadSanitizer, and a short run of every fuzz target.
+test: check check-asan check-tsan fuzz-smoke
+
+check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# and under ThreadSanitizer.
-unit-asan: deps
-	@$(CMAKE) build-asan -DTM_SANITIZE=address,undefined -DTM_PROGRAM_TESTS=OFF >/dev/null
-	@cmake --build build-asan -j $(JOBS) --target unit_tests
-	cd build-asan && ctest --output-on-failure -j $(JOBS) -L unit
+check-asan: deps
+	@$(CMAKE) build-asan -DTM_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-unit-tsan: deps
+check-tsan: deps
 	@$(CMAKE) build-tsan -DTM_SANITIZE=thread -DTM_PROGRAM_TESTS=OFF >/dev/null
 	@cmake --build build-tsan -j $(JOBS) --target unit_tests
 	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L unit
+
+fuzz-smoke: deps
+	sh scripts/fuzz 3
+
+# Each fuzz target for a minute (FUZZ_SECONDS to change it).
+fuzz: deps
+	sh scripts/fuzz $(or $(FUZZ_SECONDS),60)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz
