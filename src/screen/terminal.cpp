@@ -18,7 +18,9 @@ std::string SafeText(std::string_view text)
         unsigned char c = text[i];
         if (c == 0xc2 && i + 1 < text.size() && (unsigned char)text[i + 1] >= 0x80 &&
             (unsigned char)text[i + 1] <= 0x9f) {
-            out += '?';
+            // A mark for each byte: rows are measured in bytes, and a row
+            // must still fill its width.
+            out += "??";
             ++i;
         } else if ((c < 32 && c != '\n' && c != '\t') || c == 127) {
             out += '?';

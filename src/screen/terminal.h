@@ -62,7 +62,7 @@ void DrainKeys();
 double NowSeconds();
 void RestoreTerminal();
 
-// What WriteText shows of outside bytes: every control code but the line
-// feed and the tab (other C0 codes, DEL, C1 in UTF-8) is shown as "?", so no
-// server can steer the terminal.
+// What WriteText shows of outside bytes: every byte of a control code but the
+// line feed and the tab (other C0 codes, DEL, C1 in UTF-8) is shown as "?",
+// so no server can steer the terminal and the text keeps its width in bytes.
 std::string SafeText(std::string_view text);

@@ -13,7 +13,7 @@ TEST(SafeText, ShowsControlCodesAsMarks)
         {"tab\there", "tab\there"},  // the history line of a search keeps its tab
         {"bell\a", "bell?"},
         {"del\x7f", "del?"},
-        {"\xc2\x9b" "31m", "?31m"},         // C1 CSI in UTF-8
+        {"\xc2\x9b" "31m", "??31m"},        // C1 CSI in UTF-8, one mark a byte
         {"\xc2\xa0\xe2\x95\x94", "\xc2\xa0\xe2\x95\x94"},  // other UTF-8 stays
         {"line\nfeed", "line\nfeed"},
     };
