@@ -63,6 +63,7 @@ double NowSeconds();
 void RestoreTerminal();
 
 // What WriteText shows of outside bytes: every byte of a control code but the
-// line feed and the tab (other C0 codes, DEL, C1 in UTF-8) is shown as "?",
-// so no server can steer the terminal and the text keeps its width in bytes.
+// line feed and the tab (other C0 codes, DEL, C1 in UTF-8) and every byte
+// of broken UTF-8 is shown as "?", so no server can steer the terminal or
+// make it take more cells than the drawing counts.
 std::string SafeText(std::string_view text);
