@@ -2,6 +2,7 @@
 # show it: escape sequences in menus, texts, HTML pages, selectors and a
 # proxy's header and status lines appear as harmless characters, and the
 # rows around them, their colours and the window title stay as drawn.
+import codecs
 import re
 import threading
 
@@ -19,15 +20,18 @@ ATTACKS = [
 ]
 
 
+codecs.register_error("marks", lambda e: ("?" * (e.end - e.start), e.end))
+
+
 def shown(data, html=False):
     """What the screen shows of bytes that a view took in: control codes
     dropped (a tab as 8 spaces; in a page tabs and line ends as one space),
-    then DEL as "?" and C1 codes as "??", then UTF-8."""
+    then a "?" for DEL and for each byte of a C1 code or of broken UTF-8."""
     if html:
         data = re.sub(rb" +", b" ", re.sub(rb"[\t\r\n]", b" ", data))
     kept = re.sub(rb"[\x00-\x08\x0a-\x1f]", b"", data.replace(b"\t", b" " * 8))
     safe = re.sub(rb"\x7f", b"?", re.sub(rb"\xc2[\x80-\x9f]", b"??", kept))
-    return safe.decode("utf-8", "replace")
+    return safe.decode("utf-8", "marks")
 
 
 def screen_text(p):
@@ -130,3 +134,15 @@ def test_escape_sequences_in_the_proxy_status_line_end_the_program_as_text():
             assert {p.cell(1, c)[1:] for c in range(1, len(text) + 1)} == {(7, 0)}
             assert p.screen.title == ""
             assert p.cursor()[2]
+
+
+def test_broken_utf8_cannot_make_the_last_cell_scroll_the_screen():
+    # On a terminal that scrolls as soon as its last cell is written, that
+    # cell stays unwritten whatever the bytes before it in the status line.
+    menu = b"0Broken\t/" + b"\xe0\x80\xf8\x80\x80\x80" * 20 + b"\th\t70\r\n"
+    with GopherServer({"/m": menu}) as srv:
+        with Program(["127.0.0.1:%d/1/m" % srv.port], term="ansi") as p:
+            p.wait_until(lambda p: p.row(4).startswith("║ [TXT] Broken ") and
+                         p.row(25).startswith(" URL: gopher://h/0/"), what="the menu")
+            assert p.cell(25, 79)[2] == 3 and p.cell(25, 80)[2] == 0, p.dump()
+            assert p.row(1).strip() == "Tallowmarten v0.83"
