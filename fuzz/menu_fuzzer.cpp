@@ -46,7 +46,8 @@ static void CheckFrame(const MemoryScreen& screen)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    const int* dims = Sizes[data[0] % 4];
+    // Drawn on the two smallest screens: a cell costs, and they wrap most.
+    const int* dims = Sizes[data[0] % 2];
     std::string_view response(reinterpret_cast<const char*>(data + 1), size - 1);
     for (auto& size : Sizes) CheckItems(ReadMenu(response, size[0] - 4), size[0] - 4);
 

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckSplit(text, Widths[data[0] % 8]);
     CheckSplit(text, 78);
 
-    CheckingScreen& screen = UseFuzzScreen(data[0] & 8 ? 40 : 80, data[0] & 16 ? 20 : 25);
+    CheckingScreen& screen = UseFuzzScreen(data[0] & 8 ? 40 : 57, data[0] & 16 ? 20 : 21);
     FileBuffer.renew(std::max<size_t>(text.size(), 1024));
     std::memcpy(FileBuffer.data(), text.data(), text.size());
     FileSize = int64_t(text.size());
