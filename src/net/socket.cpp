@@ -23,6 +23,9 @@ namespace {
 
 constexpr int InitialCapacity = 4096;
 constexpr int ChunkBytes = 256 * 1024;  // most bytes moved per recv or send
+// The receive thread waits while this much is unread, so a fast server
+// cannot make the buffer hold a second copy of the resource.
+constexpr int UnreadLimit = 1024 * 1024;
 constexpr int ConnectLimitMs = 20000;
 // A disconnect stops waiting for the queue once no byte has left for this long.
 constexpr auto SendStallLimit = std::chrono::milliseconds(1000);
@@ -212,7 +215,9 @@ void socket::receive_loop()
         int fd;
         {
             std::unique_lock<std::mutex> lock(recv_lock);
-            recv_ready.wait(lock, [&] { return quit != 0 || handle != -1; });
+            recv_ready.wait(lock, [&] {
+                return quit != 0 || (handle != -1 && recv_end - recv_start < UnreadLimit);
+            });
             if (quit != 0) return;
             fd = handle;
         }
@@ -247,8 +252,10 @@ void socket::store_received(const char* bytes, int count)
 // Under recv_lock. Both positions go back to 0 once everything is taken.
 void socket::take_received(int count)
 {
+    bool full = recv_end - recv_start >= UnreadLimit;
     recv_start += count;
     if (recv_start == recv_end) recv_start = recv_end = 0;
+    if (full) recv_ready.notify_all();  // the receive thread may go on
 }
 
 int socket::get(void* destination, int& count, int timeout_ms, bool peek)

@@ -346,6 +346,24 @@ TEST(Socket, BurstsArriveWholeAndInOrder)
     }
 }
 
+// A reader that falls behind holds the server back instead of keeping a
+// second copy of the resource in the receive buffer.
+TEST(Socket, UnreadBytesStayBoundedWhileTheReaderWaits)
+{
+    std::string sent = Pattern(size_t(8) << 20);
+    LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_GT(connection.pending(), 0);
+    EXPECT_LE(connection.pending(), 2 << 20);
+    std::string got(sent.size(), '\0');
+    int count = int(got.size());
+    connection.get(got.data(), count, 10000, false);
+    EXPECT_EQ(count, int(sent.size()));
+    EXPECT_TRUE(got == sent);
+}
+
 TEST(Socket, ByteByByteReaderGetsEveryByte)
 {
     std::string sent = Pattern(300000);
