@@ -100,7 +100,8 @@ std::string NextLine(std::string_view& rest)
     size_t end = rest.find("\r\n");
     std::string line(rest.substr(0, end == rest.npos ? rest.size() : end));
     rest.remove_prefix(end == rest.npos ? rest.size() : end + 2);
-    if (end == std::string_view::npos) line = line.size() <= 2 ? "" : line.substr(0, line.size() - 2);
+    if (end == std::string_view::npos)
+        line = line.size() <= 2 ? "" : line.substr(0, line.size() - 2);
     return line;
 }
 
@@ -151,6 +152,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes(reply);
     std::string encoded = Base64Encode(bytes);
     Require(encoded.size() == 4 * ((size + 2) / 3), "four characters for every three bytes");
+    size_t padding = (3 - size % 3) % 3;
+    Require(encoded.find('=') == (padding ? encoded.size() - padding : std::string::npos),
+            "padding only at the end, one \"=\" a missing byte");
     Require(Base64Decode(encoded) == bytes, "Base64Encode decodes back");
 
     std::string_view rest = reply;

@@ -90,6 +90,25 @@ def test_escape_sequences_in_an_html_page_show_as_text():
         assert_untouched(p, range(3, 24), 7, 1)
 
 
+# Every C0 code but the tab and the line feed, DEL, every C1 code in UTF-8 and
+# as a bare byte.
+EVERY_CONTROL = [bytes(c for c in range(32) if c not in (9, 10)) + b"\x7f",
+                 b"".join(b"\xc2" + bytes([c]) for c in range(0x80, 0xa0)),
+                 bytes(range(0x80, 0xa0))]
+
+
+def test_every_control_byte_in_a_menu_and_a_text_shows_as_text():
+    menu = b"".join(b"i<" + c + b">\t\th\t1\r\n" for c in EVERY_CONTROL)
+    text = b"".join(b"<" + c + b">\r\n" for c in EVERY_CONTROL)
+    with GopherServer({"/m": menu, "/t": text}) as srv:
+        for locator, first, edge, fg in [("1/m", 4, "║ ", 2), ("0/t", 3, "║", 7)]:
+            with Program(["127.0.0.1:%d/%s" % (srv.port, locator)]) as p:
+                rows = [(edge + "<" + shown(c) + ">").ljust(79) for c in EVERY_CONTROL]
+                p.wait_until(lambda p: [p.row(first + n)[:79] for n in range(3)] == rows,
+                             what="the lines")
+                assert_untouched(p, range(3, 24), fg, 1)
+
+
 class HeldProxy(ConnectProxy):
     """Accepts the tunnel, then holds the gopher answer until released, so
     the echoed header stays on the screen."""
