@@ -29,10 +29,13 @@ test: check check-asan check-tsan fuzz-smoke
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# A sanitizer's report ends the program with 86, which no test takes for
+# one of the program's own exit codes.
 check-asan: deps
-	@$(CMAKE) build-asan -DTM_SANITIZE=address,undefined >/dev/null
+	@$(CMAKE) build-asan -DTM_SANITIZE=address,undefined -DTM_PROGRAM_TESTS=ON >/dev/null
 	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
+	    ctest --output-on-failure -j $(JOBS)
 
 check-tsan: deps
 	@$(CMAKE) build-tsan -DTM_SANITIZE=thread -DTM_PROGRAM_TESTS=OFF >/dev/null
