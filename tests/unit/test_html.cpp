@@ -3,72 +3,11 @@
 #include <random>
 #include <string>
 
+#include "naive_html.h"
 #include "net/fetch.h"
 #include "screen_test.h"
 #include "shell/state.h"
 #include "view/html.h"
-
-static std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    return text;
-}
-
-// The rewriting steps done the plain way: each replacement rebuilds the text and the
-// search goes on in a lower-cased copy from the start of the replacement.
-static void NaiveReplace(std::string& text, const std::string& pattern, const std::string& by)
-{
-    size_t p = Lower(text).find(pattern);
-    while (p != text.npos) {
-        text = text.substr(0, p) + by + text.substr(p + pattern.size());
-        p = Lower(text).find(pattern, p);
-    }
-}
-
-static void NaiveBlank(std::string& text, const std::string& pattern)
-{
-    for (size_t p = Lower(text).find(pattern); p != text.npos; p = Lower(text).find(pattern, p + 1))
-        text.replace(p, pattern.size(), std::string(pattern.size(), ' '));
-}
-
-static void NaiveStrip(std::string& text)
-{
-    std::string out;
-    bool inside = false;
-    for (char c : text) {
-        if (c == '<') inside = true;
-        if (c == '>') inside = false, out += ' ';
-        if (c != '<' && c != '>' && !inside) out += c;
-    }
-    text = out;
-}
-
-static std::string NaiveConvert(const std::string& page)
-{
-    std::string text;
-    for (char c : page)
-        if ((unsigned char)c >= 32 || c == '\t' || c == '\r' || c == '\n') text += c;
-    size_t body = Lower(text).find("<body");
-    if (body != text.npos) text.erase(0, body);
-    for (auto blank : {"\t", "\r", "\n"}) NaiveBlank(text, blank);
-    NaiveReplace(text, "<br>", "\n");
-    NaiveReplace(text, "<p>", "\n");
-    NaiveReplace(text, "<tr>", "\n");
-    NaiveBlank(text, "</td>");
-    NaiveReplace(text, "&copy;", "(C)");
-    NaiveReplace(text, "&quot;", "\"");
-    NaiveReplace(text, "&bull;", "*");
-    NaiveStrip(text);
-    NaiveReplace(text, "&rarr;", "->");
-    NaiveReplace(text, "&larr;", "<-");
-    NaiveReplace(text, "&gt;", ">");
-    NaiveReplace(text, "&lt;", "<");
-    for (int q = 10; q >= 2; --q) NaiveReplace(text, std::string(q, ' '), " ");
-    NaiveBlank(text, "&nbsp;");
-    NaiveReplace(text, "&amp;", "&");
-    return text;
-}
 
 TEST(ReplaceText, RescansTheInsertedText)
 {
