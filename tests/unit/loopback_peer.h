@@ -35,9 +35,11 @@ inline void SendAll(int fd, const std::string& bytes)
     }
 }
 
+// Serves connections one after the other, running script on each; every
+// connection is closed after its script.
 class LoopbackPeer {
 public:
-    explicit LoopbackPeer(std::function<void(int)> script)
+    explicit LoopbackPeer(std::function<void(int)> script, int connections = 1)
     {
         listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -45,19 +47,21 @@ public:
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
         bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(listener, 1);
+        listen(listener, 8);
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         port = ntohs(address.sin_port);
-        thread = std::thread([this, script] {
-            pollfd watch{listener, POLLIN, 0};
-            if (poll(&watch, 1, 5000) <= 0) return;
-            int fd = accept(listener, nullptr, nullptr);
-            if (fd < 0) return;
-            int one = 1;
-            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            script(fd);
-            shutdown(fd, SHUT_RDWR);
-            close(fd);
+        thread = std::thread([this, script, connections] {
+            for (int n = 0; n < connections; ++n) {
+                pollfd watch{listener, POLLIN, 0};
+                if (poll(&watch, 1, 5000) <= 0) return;
+                int fd = accept(listener, nullptr, nullptr);
+                if (fd < 0) return;
+                int one = 1;
+                setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                script(fd);
+                shutdown(fd, SHUT_RDWR);
+                close(fd);
+            }
         });
     }
     ~LoopbackPeer()
