@@ -12,34 +12,9 @@ import time
 import pytest
 
 from fixtures.gopher_server import CloseAtOnce, GopherServer, Reset, Slow, Stall
+from fixtures.batch import FAILED, SAVED, UNRESOLVABLE, fetched, run
+from fixtures.loopback import free_port
 from fixtures.screen import binary
-
-BANNER = "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers"
-SAVED = "The file has been saved successfully."
-FAILED = "An error condition occurred."
-UNRESOLVABLE = "x" * 64 + ".example"   # refused by the resolver itself
-
-
-def run(args, cwd, timeout=20, preexec_fn=None):
-    """Exit code and the lines written after the banner."""
-    done = subprocess.run([binary()] + args, cwd=cwd, stdin=subprocess.DEVNULL,
-                          capture_output=True, timeout=timeout, preexec_fn=preexec_fn)
-    lines = done.stdout.decode("latin-1").split("\n")
-    assert lines[0] == BANNER
-    assert lines[-1] == ""
-    return done.returncode, lines[1:-1]
-
-
-def fetched(selector):
-    return ["Connecting to 127.0.0.1...", "Waiting for data from 127.0.0.1...",
-            'Downloading "%s"...' % selector]
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
 
 @pytest.fixture
 def server():

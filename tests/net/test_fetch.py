@@ -3,7 +3,7 @@
 # cannot be made.
 from fixtures.gopher_server import GopherServer, Slow, Stall
 from fixtures.screen import Program
-from test_batch import free_port
+from fixtures.loopback import free_port
 
 BOX_TEXT = (14, 4)   # yellow on blue
 

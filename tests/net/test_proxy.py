@@ -11,7 +11,8 @@ import pytest
 
 from fixtures.gopher_server import GopherServer
 from fixtures.proxy import ConnectProxy
-from test_batch import SAVED, free_port, run
+from fixtures.batch import SAVED, run
+from fixtures.loopback import free_port
 
 REQUEST = b"CONNECT %s HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n"
 WAITING = ["Connecting to 127.0.0.1...", "Waiting for data from 127.0.0.1..."]

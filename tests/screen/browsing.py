@@ -1,6 +1,5 @@
 # What the browsing tests share: pressing keys the way a user does, typing
 # into fields, and reading message boxes whatever their wrapping.
-import socket
 import time
 
 from fixtures.screen import KEYS
@@ -60,9 +59,3 @@ def wait_message(p, text, timeout=5):
 def wait_message_gone(p, text, timeout=6):
     p.wait_until(lambda p: not shows_message(p, text), timeout, "message %r gone" % text)
 
-
-def closed_port():
-    """A loopback port on which nothing listens."""
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]

@@ -12,7 +12,8 @@ import pytest
 
 from fixtures.gopher_server import GopherServer, Slow
 from fixtures.screen import Program, REPO
-from screen.browsing import (boxes, closed_port, field_shows, press, shows_message,
+from fixtures.loopback import free_port
+from screen.browsing import (boxes, field_shows, press, shows_message,
                              type_field, wait_message, wait_message_gone)
 
 TEXT = b"".join(b"Line %02d of the text\r\n" % n for n in range(1, 61))
@@ -44,7 +45,7 @@ def root_menu(port, dead):
 def site():
     with GopherServer({}) as srv:
         srv.routes.update({
-            "": root_menu(srv.port, closed_port()),
+            "": root_menu(srv.port, free_port()),
             "/text": TEXT,
             "/sub": b"iInside the submenu\t\tnull.host\t1\r\n.\r\n",
             "/find": RESULTS % srv.port,
@@ -374,7 +375,7 @@ def test_a_download_from_an_unknown_host_saves_nothing(tmp_path):
 # The demo site, served by the real gopher server the way "make run" does.
 
 def serve_demo():
-    port = closed_port()
+    port = free_port()
     server = subprocess.Popen(["sh", os.path.join(REPO, "scripts", "demo"), "--serve", str(port)],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 5

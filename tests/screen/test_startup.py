@@ -6,7 +6,8 @@ import pytest
 
 from fixtures.gopher_server import GopherServer
 from fixtures.screen import Program
-from screen.browsing import (closed_port, field_shows, press, shows_message, type_address,
+from fixtures.loopback import free_port
+from screen.browsing import (field_shows, press, shows_message, type_address,
                              wait_message, wait_message_gone)
 
 TITLE = "Tallowmarten v0.83"
@@ -95,7 +96,7 @@ def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched_and_recorde
 
 
 def test_a_failed_connection_on_the_first_page_ends_without_last_site():
-    with Program(args=["127.0.0.1:%d/1/" % closed_port()]) as p:
+    with Program(args=["127.0.0.1:%d/1/" % free_port()]) as p:
         assert p.wait_exit(timeout=10) == 1
         assert p.row(1).startswith("Network error: Failed connection")
         assert "Last visited gopher site: " not in p.dump()

@@ -4,9 +4,8 @@ import threading
 
 import pytest
 
-from fixtures.screen import Program
+from fixtures.screen import BANNER, Program
 
-BANNER = "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers"
 USAGE = [
     BANNER,
     "",
