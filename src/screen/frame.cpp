@@ -18,24 +18,14 @@ int TitleFg, TitleBg, StatusFg, StatusBg, AddressDimFg, AddressFg, AddressBg, Fr
 
 const std::string FrameChars[9] = {"╔", "═", "╗", "║", "╚", "╝", "↑", "░", "↓"};
 
-// Bytes of the character starting at i, as the terminal shows it in one cell.
-static size_t CellLength(std::string_view text, size_t i)
-{
-    unsigned char c = text[i];
-    size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-    for (size_t k = 1; k < n; ++k)
-        if (i + k >= text.size() || ((unsigned char)text[i + k] & 0xc0) != 0x80) return 1;
-    return n;
-}
-
 void WriteAt(int row, int col, std::string_view text)
 {
     if (row < 1 || row > ScreenRows) return;
     size_t start = 0;
-    for (; col < 1 && start < text.size(); ++col) start += CellLength(text, start);
+    for (; col < 1 && start < text.size(); ++col) start += CellBytes(text, start);
     if (col < 1 || col > ScreenCols) return;
     size_t end = start;
-    for (int c = col; c <= ScreenCols && end < text.size(); ++c) end += CellLength(text, end);
+    for (int c = col; c <= ScreenCols && end < text.size(); ++c) end += CellBytes(text, end);
     MoveCursor(row, col, -1);
     WriteText(text.substr(start, end - start));
 }

@@ -25,19 +25,10 @@ void MemoryScreen::colors(int f, int b)
     bg = b;
 }
 
-static size_t GlyphLength(std::string_view text, size_t i)
-{
-    unsigned char c = text[i];
-    size_t n = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-    for (size_t k = 1; k < n; ++k)
-        if (i + k >= text.size() || ((unsigned char)text[i + k] & 0xc0) != 0x80) return 1;
-    return n;
-}
-
 void MemoryScreen::write(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
-        size_t n = GlyphLength(text, i);
+        size_t n = CellBytes(text, i);
         if (col > cols) {  // a terminal with automatic margins wraps here
             ++spills;
             col = 1;

@@ -30,6 +30,11 @@ static size_t CharacterLength(std::string_view text, size_t i)
     return n;
 }
 
+size_t CellBytes(std::string_view text, size_t i)
+{
+    return std::max<size_t>(CharacterLength(text, i), 1);
+}
+
 // A mark for each byte of a control code or of broken UTF-8: rows are
 // measured in bytes, and the terminal then takes each character for one
 // cell, as the drawing counts it.

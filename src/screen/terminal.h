@@ -62,6 +62,11 @@ void DrainKeys();
 double NowSeconds();
 void RestoreTerminal();
 
+// The bytes of the character that starts at i and takes one cell: a
+// well-formed UTF-8 sequence, or a single byte (shown as a mark when it is
+// no character of its own).
+size_t CellBytes(std::string_view text, size_t i);
+
 // What WriteText shows of outside bytes: every byte of a control code but the
 // line feed and the tab (other C0 codes, DEL, C1 in UTF-8) and every byte
 // of broken UTF-8 is shown as "?", so no server can steer the terminal or

@@ -259,16 +259,9 @@ void TtyTerminal::write(std::string_view text)
         out += text;
         return;
     }
-    int continuation = 0;  // bytes still due to the character in the last cell
-    for (size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = text[i];
-        if (continuation > 0 && (c & 0xc0) == 0x80) {
-            --continuation;
-            out += char(c);
-            continue;
-        }
-        continuation = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
-        if (c == '\t') {  // on to the next stop of eight, never past the last column
+    for (size_t i = 0, n; i < text.size(); i += n) {
+        n = CellBytes(text, i);
+        if (text[i] == '\t') {  // on to the next stop of eight, never past the last column
             if (col <= cols) {
                 out += '\t';
                 col = std::min(cols, col + 8 - (col - 1) % 8);
@@ -280,9 +273,8 @@ void TtyTerminal::write(std::string_view text)
             ++row;
             col = 1;
         }
-        if (row == rows && col == cols && !pending_wrap)
-            return writeBottomRight(text.substr(i, 1 + continuation));
-        out += char(c);
+        if (row == rows && col == cols && !pending_wrap) return writeBottomRight(text.substr(i, n));
+        out += text.substr(i, n);
         ++col;
     }
 }
