@@ -59,3 +59,14 @@ def wait_message(p, text, timeout=5):
 def wait_message_gone(p, text, timeout=6):
     p.wait_until(lambda p: not shows_message(p, text), timeout, "message %r gone" % text)
 
+
+
+def quit_saying_yes(p, answer="y"):
+    """Escape, then yes: the screen is cleared to the farewell and the
+    program ends with 0, without the last-visited line."""
+    press(p, "esc")
+    wait_message(p, "Are you sure? [Y/N]")
+    press(p, answer)
+    assert p.wait_exit() == 0
+    assert p.row(1).startswith("See you later!")
+    assert "Last visited gopher site: " not in p.dump()

@@ -13,7 +13,7 @@ import pytest
 from fixtures.gopher_server import GopherServer, Slow
 from fixtures.screen import Program, REPO
 from fixtures.loopback import free_port
-from screen.browsing import (boxes, field_shows, press, shows_message,
+from screen.browsing import (boxes, field_shows, press, quit_saying_yes, shows_message,
                              type_field, wait_message, wait_message_gone)
 
 TEXT = b"".join(b"Line %02d of the text\r\n" % n for n in range(1, 61))
@@ -282,12 +282,7 @@ def test_help_refresh_limit_and_quitting_from_a_menu(site):
         press(p, "n")
         wait_message_gone(p, "Are you sure? [Y/N]")
         wait_root(p)
-        press(p, "esc")
-        wait_message(p, "Are you sure? [Y/N]")
-        press(p, "Y")
-        assert p.wait_exit() == 0
-        assert p.row(1).startswith("See you later!")
-        assert "Last visited gopher site: " not in p.dump()
+        quit_saying_yes(p, "Y")
 
 
 def test_a_failed_connection_on_the_second_page_names_the_first(site):

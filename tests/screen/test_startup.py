@@ -7,7 +7,7 @@ import pytest
 from fixtures.gopher_server import GopherServer
 from fixtures.screen import Program
 from fixtures.loopback import free_port
-from screen.browsing import (field_shows, press, shows_message, type_address,
+from screen.browsing import (field_shows, press, quit_saying_yes, shows_message, type_address,
                              wait_message, wait_message_gone)
 
 TITLE = "Tallowmarten v0.83"
@@ -68,12 +68,7 @@ def test_escape_asks_to_quit_n_goes_on_and_y_ends_the_program():
         wait_message(p, "You are going to quit the gopherspace! Are you sure? [Y/N]")
         press(p, "n")
         type_address(p, "ab")  # the prompt still takes keys
-        press(p, "esc")
-        wait_message(p, "Are you sure? [Y/N]")
-        press(p, "y")
-        assert p.wait_exit() == 0
-        assert p.row(1).startswith("See you later!")
-        assert "Last visited gopher site: " not in p.dump()
+        quit_saying_yes(p)
 
 
 def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched_and_recorded():
