@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "common/url.h"
 #include "fuzz_screen.h"
 #include "naive_html.h"
-#include "shell/url.h"
 #include "view/html.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/fetch.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
 #include "view/menu.h"
 
 static const int Sizes[][2] = {{40, 20}, {57, 21}, {80, 25}, {132, 43}};

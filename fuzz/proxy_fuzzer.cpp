@@ -13,12 +13,12 @@
 #include <string>
 #include <thread>
 
+#include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/fetch.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
 #include "view/text.h"
 
 static const int Widths[] = {1, 2, 7, 8, 9, 15, 38, 78};

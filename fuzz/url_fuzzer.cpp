@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/url.h"
 #include "fuzz_screen.h"
-#include "shell/url.h"
 
 static const char* const Keys[] = {"server", "port", "GopherType", "Selector"};
 

@@ -6,13 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/state.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
-#include "shell/history.h"
-#include "shell/state.h"
 
 ByteArray FileBuffer(1024);
 int64_t FileSize = 0;

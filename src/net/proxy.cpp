@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/state.h"
 #include "screen/terminal.h"
-#include "shell/history.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "common/state.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
 
 namespace {
 

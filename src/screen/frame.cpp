@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "screen/message.h"
+#include "common/state.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
 
 int ScreenCols = 0, ScreenRows = 0;
 
@@ -28,6 +27,14 @@ void WriteAt(int row, int col, std::string_view text)
     for (int c = col; c <= ScreenCols && end < text.size(); ++c) end += CellBytes(text, end);
     MoveCursor(row, col, -1);
     WriteText(text.substr(start, end - start));
+}
+
+std::string RepeatText(std::string_view text, int n)
+{
+    std::string out;
+    if (n > 0) out.reserve(text.size() * n);
+    for (int i = 0; i < n; ++i) out += text;
+    return out;
 }
 
 void UpdateScreenSize() { QueryScreenSize(ScreenCols, ScreenRows); }

@@ -19,6 +19,8 @@ extern const std::string FrameChars[9];
 // screen, so no drawing can spill or scroll on a small terminal.
 void WriteAt(int row, int col, std::string_view text);
 
+std::string RepeatText(std::string_view text, int n);  // "" for n < 1
+
 void UpdateScreenSize();
 void InitTheme();
 std::string CenterText(std::string_view text, int width);

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/state.h"
 #include "screen/frame.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
 
 enum { MaxBoxLines = 15, MinWrapWidth = 30 };
 
@@ -31,14 +31,6 @@ std::string_view WrapNextLine(std::string_view& text, int width)
         text.remove_prefix(p + 1);
     }
     return line;
-}
-
-std::string RepeatText(std::string_view text, int n)
-{
-    std::string out;
-    if (n > 0) out.reserve(text.size() * n);
-    for (int i = 0; i < n; ++i) out += text;
-    return out;
 }
 
 void DrawBox(int row, int col, int inner, int lines)

@@ -7,7 +7,6 @@
 // Takes the next line of at most width bytes off the front of text (the
 // view is advanced past the line and its break byte) and returns it.
 std::string_view WrapNextLine(std::string_view& text, int width);
-std::string RepeatText(std::string_view text, int n);
 // A frame in the box colours with its top-left corner at row, col: inner
 // columns between the borders and lines rows of spaces between the edges.
 void DrawBox(int row, int col, int inner, int lines);

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/state.h"
 #include "screen/frame.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
-#include "shell/history.h"
-#include "shell/state.h"
 
 enum { DialogWidth = 40, DialogText = 36 };
 

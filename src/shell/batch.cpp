@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "common/state.h"
+#include "common/url.h"
 #include "net/fetch.h"
 #include "screen/terminal.h"
 #include "shell/save.h"
-#include "shell/state.h"
-#include "shell/url.h"
 
 namespace {
 

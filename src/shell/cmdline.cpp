@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/state.h"
+#include "common/url.h"
 #include "screen/terminal.h"
 #include "shell/batch.h"
-#include "shell/state.h"
-#include "shell/url.h"
 
 namespace {
 

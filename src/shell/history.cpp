@@ -4,11 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/state.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
-
-std::string History[256];
 
 void PushHistory(const std::string& locator, const std::string& query)
 {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/state.h"
+#include "common/url.h"
 #include "net/fetch.h"
 #include "screen/frame.h"
 #include "screen/message.h"
@@ -12,8 +14,6 @@
 #include "screen/terminal.h"
 #include "shell/history.h"
 #include "shell/save.h"
-#include "shell/state.h"
-#include "shell/url.h"
 #include "view/html.h"
 #include "view/menu.h"
 #include "view/text.h"

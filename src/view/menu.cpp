@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "common/state.h"
+#include "common/url.h"
 #include "net/fetch.h"
 #include "screen/frame.h"
 #include "screen/help.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
-#include "shell/state.h"
-#include "shell/url.h"
 #include "view/text.h"
 
 static const std::string MalformedText = "(The server sent a malformed item here)";

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/state.h"
 #include "net/fetch.h"
 #include "screen/frame.h"
 #include "screen/help.h"
 #include "screen/message.h"
 #include "screen/prompt.h"
 #include "screen/terminal.h"
-#include "shell/history.h"
-#include "shell/state.h"
 
 // A packed display line: offset (40 bits), in the cleaned copy (1 bit), spaces
 // of its first tab already shown (3 bits), length (20 bits). Screens are far

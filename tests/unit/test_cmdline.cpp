@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "screen/memory_screen.h"
 #include "shell/cmdline.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "common/state.h"
 #include "loopback_peer.h"
 #include "screen_test.h"
 #include "shell/history.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "common/state.h"
 #include "screen_test.h"
-#include "shell/state.h"
+
+TEST(RepeatText, RepeatsOrGivesNothing)
+{
+    EXPECT_EQ(RepeatText("═", 3), "═══");
+    EXPECT_EQ(RepeatText(".", 0), "");
+    EXPECT_EQ(RepeatText(".", -2), "");
+}
 
 TEST(CenterText, PadsEvenlyAndNeverCuts)
 {

@@ -4,9 +4,9 @@
 
 #include <vector>
 
+#include "common/state.h"
 #include "screen/message.h"
 #include "screen_test.h"
-#include "shell/state.h"
 
 TEST(ShowHelp, BoxesOnAWideScreen)
 {

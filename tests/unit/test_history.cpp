@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/state.h"
 #include "screen_test.h"
-#include "shell/state.h"
 
 class HistoryTest : public ::testing::Test {
 protected:

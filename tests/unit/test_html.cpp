@@ -3,10 +3,10 @@
 #include <random>
 #include <string>
 
+#include "common/state.h"
 #include "naive_html.h"
 #include "net/fetch.h"
 #include "screen_test.h"
-#include "shell/state.h"
 #include "view/html.h"
 
 TEST(ReplaceText, RescansTheInsertedText)

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
+#include "common/state.h"
 #include "loopback_peer.h"
 #include "net/fetch.h"
 #include "screen_test.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "net/fetch.h"
 #include "screen_test.h"
 #include "shell/history.h"
-#include "shell/state.h"
 #include "view/menu.h"
 
 static const std::string Malformed = "(The server sent a malformed item here)";

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "common/state.h"
 #include "screen_test.h"
-#include "shell/state.h"
 
 static const std::string BrokenLink =
     "The selected link appears to be broken. I won't follow it!\n\nPress any key...";
@@ -53,13 +53,6 @@ TEST(WrapNextLine, TakesLinesOutOfTheTextWithoutCopying)
         ++lines;
     }
     EXPECT_EQ(lines, (big.size() + 70) / 71);
-}
-
-TEST(RepeatText, RepeatsOrGivesNothing)
-{
-    EXPECT_EQ(RepeatText("═", 3), "═══");
-    EXPECT_EQ(RepeatText(".", 0), "");
-    EXPECT_EQ(RepeatText(".", -2), "");
 }
 
 class ShowMessageTest : public ::testing::Test {

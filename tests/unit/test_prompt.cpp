@@ -5,10 +5,10 @@
 
 #include <vector>
 
+#include "common/state.h"
 #include "screen/message.h"
 #include "screen_test.h"
 #include "shell/history.h"
-#include "shell/state.h"
 
 using Keys = std::vector<std::string>;
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
+#include "common/state.h"
 #include "loopback_peer.h"
 #include "net/fetch.h"
 #include "screen_test.h"
-#include "shell/state.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "common/state.h"
 #include "net/fetch.h"
 #include "screen/message.h"
 #include "screen_test.h"
 #include "shell/history.h"
-#include "shell/state.h"
 #include "view/text.h"
 
 static std::vector<std::string> Lines(const TextLines& lines)

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "shell/url.h"
+#include "common/url.h"
 
 TEST(Locator, SplitsValidatesAndNormalises)
 {

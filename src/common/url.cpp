@@ -1,4 +1,4 @@
-#include "shell/url.h"
+#include "common/url.h"
 
 #include <cfloat>
 #include <climits>

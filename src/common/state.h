@@ -1,5 +1,6 @@
-// The program-wide values of a run: set by the command line and the
-// navigation loop, read and written by the operations beneath them.
+// The program-wide values of a run and the shell operations that every
+// subsystem may call back. Set by the command line and the navigation loop,
+// read and written by the operations beneath them.
 #pragma once
 #include <string>
 
@@ -18,3 +19,16 @@ extern bool FirstPrompt;        // no address prompt shown yet
 
 // Set for a --saveto= run: messages become plain lines, no screen is drawn.
 extern bool BatchMode;
+
+// The visited locators that Backspace walks back through. Slot 0 is
+// HistoryMark; slots 1 to 255 the entries, newest first. An entry is a
+// locator, or a locator, a TAB and its query words.
+extern std::string History[256];
+inline std::string& HistoryMark = History[0];
+inline const std::string DoNotHistorize = "Do not historize";
+
+// Defined by the shell.
+void GoBack();
+// Empty message: asks and returns unless the user says yes. Otherwise, and
+// after a yes, ends the program.
+void QuitProgram(std::string message);

@@ -1,4 +1,4 @@
-#include "shell/state.h"
+#include "common/state.h"
 
 std::string ProxyHost;
 int ProxyPort = 0;
@@ -12,3 +12,5 @@ std::string SaveToFile;
 bool FirstPrompt = true;
 
 bool BatchMode = false;
+
+std::string History[256];
