@@ -52,10 +52,12 @@ void QuitProgram(std::string message)
         code = 0;
     }
     if (message.empty()) return;
+    // The farewell is still drawn in the program's colours; giving the
+    // terminal back then resets them for the shell's prompt.
     SetColors(7, 0);
     ClearScreen();
-    RestoreTerminal();
     WriteText(message, true);
     if (code == 1 && !History[1].empty()) WriteText("Last visited gopher site: " + History[1], true);
+    RestoreTerminal();
     std::exit(code);
 }

@@ -60,6 +60,15 @@ def wait_message_gone(p, text, timeout=6):
     p.wait_until(lambda p: not shows_message(p, text), timeout, "message %r gone" % text)
 
 
+def farewell_in_program_colours(p, lines):
+    """The final message fills its rows in light grey on black, set by the
+    program rather than left to the terminal's defaults, and the terminal is
+    given back with its own colours for the shell prompt that follows."""
+    for row in range(1, lines + 1):
+        for ch in p.screen.buffer[row - 1].values():
+            assert (ch.fg, ch.bg) == ("white", "black"), (row, p.row(row))
+    assert (p.screen.cursor.attrs.fg, p.screen.cursor.attrs.bg) == ("default", "default")
+
 
 def quit_saying_yes(p, answer="y"):
     """Escape, then yes: the screen is cleared to the farewell and the
@@ -70,3 +79,4 @@ def quit_saying_yes(p, answer="y"):
     assert p.wait_exit() == 0
     assert p.row(1).startswith("See you later!")
     assert "Last visited gopher site: " not in p.dump()
+    farewell_in_program_colours(p, 1)

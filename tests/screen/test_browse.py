@@ -13,8 +13,9 @@ import pytest
 from fixtures.gopher_server import GopherServer, Slow
 from fixtures.screen import Program, REPO
 from fixtures.loopback import free_port
-from screen.browsing import (boxes, field_shows, press, quit_saying_yes, shows_message,
-                             type_field, wait_message, wait_message_gone)
+from screen.browsing import (boxes, farewell_in_program_colours, field_shows, press,
+                             quit_saying_yes, shows_message, type_field, wait_message,
+                             wait_message_gone)
 
 TEXT = b"".join(b"Line %02d of the text\r\n" % n for n in range(1, 61))
 BINARY = bytes(range(256)) * 4
@@ -291,6 +292,7 @@ def test_a_failed_connection_on_the_second_page_names_the_first(site):
         assert p.wait_exit(timeout=10) == 1
         assert p.row(1).startswith("Network error: Failed connection")
         assert p.row(2).startswith("Last visited gopher site: 127.0.0.1:%d/1" % site.port)
+        farewell_in_program_colours(p, 2)
 
 
 def test_a_non_gopher_link_is_refused_and_tab_twice_keeps_the_page(site):

@@ -117,14 +117,14 @@ TEST_F(HistoryTest, QuitEndingsAndTheirExitCodes)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(Quit("Connection refused", ""), ::testing::ExitedWithCode(1),
-                "^\\[clear 7/0\\]\\[restored\\]Connection refused\n$");
+                "^\\[clear 7/0\\]Connection refused\n\\[restored\\]$");
     PushHistory("gopher.example/7/find", "cats");
     EXPECT_EXIT(Quit("Connection refused", ""), ::testing::ExitedWithCode(1),
-                "^\\[clear 7/0\\]\\[restored\\]Connection refused\n"
-                "Last visited gopher site: gopher.example/7/find.cats\n$");
+                "^\\[clear 7/0\\]Connection refused\n"
+                "Last visited gopher site: gopher.example/7/find.cats\n\\[restored\\]$");
     // The quit question's box comes first; no history line after a yes.
     EXPECT_EXIT(Quit("", "y"), ::testing::ExitedWithCode(0),
-                "\\[clear 7/0\\]\\[restored\\]See you later!\n$");
+                "\\[clear 7/0\\]See you later!\n\\[restored\\]$");
     EXPECT_EXIT(Quit("", "Y"), ::testing::ExitedWithCode(0),
-                "\\[clear 7/0\\]\\[restored\\]See you later!\n$");
+                "\\[clear 7/0\\]See you later!\n\\[restored\\]$");
 }
