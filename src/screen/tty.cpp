@@ -17,9 +17,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "screen/diff.h"
 #include "screen/keys.h"
 
 namespace {
@@ -30,38 +32,13 @@ constexpr int SequenceWaitMs = 30;
 // What the signal handlers need, all set before they can run.
 struct termios SavedSettings, OwnSettings;
 volatile sig_atomic_t KeyboardTaken = 0;  // OwnSettings are in force
-volatile sig_atomic_t Continued = 0;      // stopped and continued since the last drawing
-// Attributes off and cursor shown; then, up to ResetFullLength, the cursor
-// on a fresh bottom line, for an ending in the middle of a drawn screen.
+volatile sig_atomic_t Continued = 0;      // continued after a stop, not yet taken up
+// Attributes off and cursor shown; then, up to ResetFullLength, the whole
+// screen for scrolling and the cursor on a fresh bottom line, for an ending
+// in the middle of a drawn screen.
 char ResetText[256];
-size_t ResetLength = 0, ResetFullLength = 0;
+volatile size_t ResetLength = 0, ResetFullLength = 0;
 volatile sig_atomic_t ScreenAddressed = 0;
-
-std::string* TputsTarget = nullptr;
-
-int AppendByte(int c)
-{
-    TputsTarget->push_back(char(c));
-    return c;
-}
-
-void Emit(std::string& out, const std::string& capability)
-{
-    TputsTarget = &out;
-    tputs(capability.c_str(), 1, AppendByte);
-}
-
-void EmitGoto(std::string& out, const std::string& capability, int col, int row)
-{
-    TputsTarget = &out;
-    tputs(tgoto(capability.c_str(), col, row), 1, AppendByte);
-}
-
-std::string Capability(const char* id)
-{
-    const char* s = tgetstr(id, nullptr);
-    return s ? s : "";
-}
 
 double MonotonicSeconds()
 {
@@ -75,6 +52,9 @@ int MillisecondsUntil(double end)
     return std::max(0, int(std::ceil((end - MonotonicSeconds()) * 1000)));
 }
 
+// Until the first move or clear the terminal is written like a stream
+// (the banner, the too-small line); from then on drawing goes into the
+// grid, whose difference each flush sends.
 class TtyTerminal : public Terminal {
 public:
     TtyTerminal();
@@ -102,21 +82,17 @@ private:
     void learnKeys();
     void takeSize();
     void prepareReset();
-    void emitColor(const std::string& capability, int color);
-    void writeBottomRight(std::string_view glyph);
-    void fillScreen();
-    void forgetIfContinued();
+    void address();
+    void takeUpContinue();
     bool readInput(int ms);
     void decodeInput();
+    void send();
 
-    bool plain = true;
+    bool plain = true, addressed = false, restored = false;
     int cols = 80, rows = 25;
+    TermCaps caps;
+    std::unique_ptr<DiffScreen> screen;
     std::string out;
-    std::string cm, cl, vi, ve, md, me, setfg, setbg, automargins_off, automargins_on;
-    bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
-    int row = 0, col = 0;  // 0: not known until the first move or clear
-    int fg = -1, bg = -1, visible = -1;  // -1: not known
-    bool bold = false, restored = false;
 
     std::vector<KeySequence> known;
     std::string input;
@@ -137,26 +113,8 @@ bool TtyTerminal::lookUpTerminal()
     static char entry[4096];
     const char* name = getenv("TERM");
     if (!name || !*name || tgetent(entry, name) != 1 || !tgetflag("am")) return false;
-    cm = Capability("cm");
-    if (cm.empty()) return false;
-    cl = Capability("cl");
-    vi = Capability("vi");
-    ve = Capability("ve");
-    md = Capability("md");
-    me = Capability("me");
-    setfg = Capability("AF");
-    setbg = Capability("AB");
-    if (setfg.empty() || setbg.empty()) {
-        setfg = Capability("Sf");
-        setbg = Capability("Sb");
-        ansi_colors = false;
-    }
-    many_colors = tgetnum("Co") >= 16;
-    pending_wrap = tgetflag("xn");
-    erases_in_color = tgetflag("ut");
-    automargins_off = Capability("RA");
-    automargins_on = Capability("SA");
-    if (automargins_on.empty()) automargins_off.clear();
+    caps = ReadTermCaps();
+    if (caps.cm.empty()) return false;
     learnKeys();
     return true;
 }
@@ -167,7 +125,10 @@ void TtyTerminal::learnKeys()
     const std::string* ours[] = {&KeyUp,  &KeyDown, &KeyPageUp, &KeyPageDown, &KeyHome,
                                  &KeyEnd, &KeyF1,   &KeyF5,     &KeyF10};
     std::vector<KeySequence> own;
-    for (size_t i = 0; i < std::size(ids); ++i) own.push_back({Capability(ids[i]), *ours[i]});
+    for (size_t i = 0; i < std::size(ids); ++i) {
+        const char* s = tgetstr(ids[i], nullptr);
+        own.push_back({s ? s : "", *ours[i]});
+    }
     known = KnownKeySequences(own);
 }
 
@@ -184,157 +145,80 @@ void TtyTerminal::takeSize()
     }
 }
 
+// The shorter text comes first and stays as it is, so a handler never
+// sends a text half rewritten.
 void TtyTerminal::prepareReset()
 {
     std::string text;
-    Emit(text, me);
-    Emit(text, ve);
+    Emit(text, caps.me);
+    Emit(text, caps.ve);
     size_t short_length = text.size();
-    EmitGoto(text, cm, 0, rows - 1);
+    EmitGoto(text, caps.cs, rows - 1, 0);
+    EmitGoto(text, caps.cm, 0, rows - 1);
     text += "\r\n";
     if (text.size() > sizeof ResetText) return;
+    ResetFullLength = ResetLength;
     std::copy(text.begin(), text.end(), ResetText);
     ResetLength = short_length;
     ResetFullLength = text.size();
 }
 
+void TtyTerminal::address()
+{
+    if (addressed) return;
+    addressed = true;
+    screen = std::make_unique<DiffScreen>(caps, cols, rows);
+    ScreenAddressed = 1;
+}
+
+// After a stop the shell has written on the screen: all of it is sent again.
+void TtyTerminal::takeUpContinue()
+{
+    if (!Continued) return;
+    Continued = 0;
+    if (screen) screen->forget();
+}
+
 void TtyTerminal::move(int r, int c)
 {
-    if (plain) return;
-    forgetIfContinued();
-    if (r == 0) r = row;
-    if (c == 0) c = col;
-    if (r < 1 || r > rows || c < 1 || c > cols || (r == row && c == col)) return;
-    EmitGoto(out, cm, c - 1, r - 1);
-    row = r;
-    col = c;
-    ScreenAddressed = 1;
+    if (plain || (!addressed && (r == 0 || c == 0))) return;
+    if (r < 1 || r > rows || c < 1 || c > cols) return;
+    address();
+    screen->move(r, c);
 }
 
 void TtyTerminal::cursor(bool v)
 {
     if (plain) return;
-    forgetIfContinued();
-    if (int(v) == visible) return;
-    Emit(out, v ? ve : vi);
-    visible = v;
+    address();
+    screen->cursor(v);
 }
 
-// Bright foregrounds are bold where the terminal has only eight colours,
-// and bold can only be ended by ending every attribute.
 void TtyTerminal::colors(int f, int b)
 {
     if (plain) return;
-    forgetIfContinued();
-    if (f == fg && b == bg) return;
-    bool want_bold = !many_colors && (f & 8) && !md.empty() && !me.empty();
-    if (bold && !want_bold) {
-        Emit(out, me);
-        bold = false;
-        fg = bg = -1;
-    }
-    if (want_bold && !bold) {
-        Emit(out, md);
-        bold = true;
-    }
-    if (f != fg) emitColor(setfg, f);
-    if (b != bg) emitColor(setbg, b);
-    fg = f;
-    bg = b;
-}
-
-void TtyTerminal::emitColor(const std::string& capability, int color)
-{
-    static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
-    if (capability.empty()) return;
-    int n = ansi_colors ? ansi[color & 7] : color & 7;
-    if (many_colors && (color & 8)) n += 8;
-    EmitGoto(out, capability, 0, n);
+    address();
+    screen->colors(f, b);
 }
 
 void TtyTerminal::write(std::string_view text)
 {
-    if (!plain) forgetIfContinued();
-    if (plain || row == 0) {
-        out += text;
-        return;
-    }
-    for (size_t i = 0, n; i < text.size(); i += n) {
-        n = CellBytes(text, i);
-        if (text[i] == '\t') {  // on to the next stop of eight, never past the last column
-            if (col <= cols) {
-                out += '\t';
-                col = std::min(cols, col + 8 - (col - 1) % 8);
-            }
-            continue;
-        }
-        if (col > cols) {
-            if (row == rows) return;  // past the last cell: the screen would scroll
-            ++row;
-            col = 1;
-        }
-        if (row == rows && col == cols && !pending_wrap) return writeBottomRight(text.substr(i, n));
-        out += text.substr(i, n);
-        ++col;
-    }
-}
-
-// Without a pending wrap the last cell scrolls the screen at once, unless
-// automatic margins are off while it is written; else it stays blank.
-void TtyTerminal::writeBottomRight(std::string_view glyph)
-{
-    if (automargins_off.empty()) return;
-    Emit(out, automargins_off);
-    out += glyph;
-    Emit(out, automargins_on);
-    ++col;
+    if (plain || !addressed) out += text;
+    else screen->write(text);
 }
 
 void TtyTerminal::newline()
 {
-    if (!plain) forgetIfContinued();
-    if (plain) {
-        out += '\n';
-    } else if (row == 0 || row == rows) {
-        out += "\r\n";
-        col = row == 0 ? 0 : 1;
-    } else {
-        // A wrap that already happened would make a line feed skip a row.
-        EmitGoto(out, cm, 0, row);
-        ++row;
-        col = 1;
-    }
+    if (plain) out += '\n';
+    else if (!addressed) out += "\r\n";
+    else screen->newline();
 }
 
 void TtyTerminal::clear()
 {
     if (plain) return;
-    forgetIfContinued();
-    Emit(out, cl);
-    row = col = 1;
-    ScreenAddressed = 1;
-    if (cl.empty() || (!erases_in_color && bg >= 0)) fillScreen();
-}
-
-void TtyTerminal::fillScreen()
-{
-    std::string blank(cols, ' ');
-    for (int r = 1; r <= rows; ++r) {
-        move(r, 1);
-        write(blank);
-    }
-    move(1, 1);
-}
-
-// After a stop the shell has written on the screen: position, colours and
-// cursor are no longer what was sent.
-void TtyTerminal::forgetIfContinued()
-{
-    if (!Continued) return;
-    Continued = 0;
-    row = col = 0;
-    fg = bg = visible = -1;
-    bold = false;
+    address();
+    screen->clear();
 }
 
 bool TtyTerminal::readInput(int ms)
@@ -387,6 +271,7 @@ bool TtyTerminal::wait(int ms)
         }
         if (readInput(left)) decodeInput();
         else if (left == 0) return false;
+        if (Continued) flush();
     }
     return true;
 }
@@ -407,6 +292,15 @@ double TtyTerminal::now()
 
 void TtyTerminal::flush()
 {
+    if (!plain && addressed) {
+        takeUpContinue();
+        screen->render(out);
+    }
+    send();
+}
+
+void TtyTerminal::send()
+{
     for (size_t done = 0; done < out.size();) {
         ssize_t n = ::write(1, out.data() + done, out.size() - done);
         if (n > 0) {
@@ -421,15 +315,18 @@ void TtyTerminal::flush()
     out.clear();
 }
 
+// What was drawn is sent, the cursor left where the drawing ended, so the
+// shell's prompt follows the last line written.
 void TtyTerminal::restore()
 {
     if (!restored) {
         restored = true;
+        if (!plain && addressed) screen->render(out, true);
         if (!plain) out.append(ResetText, ResetLength);
         plain = true;
         ScreenAddressed = 0;
     }
-    flush();
+    send();
     if (KeyboardTaken) tcsetattr(0, TCSADRAIN, &SavedSettings);
     KeyboardTaken = 0;
 }
@@ -468,7 +365,7 @@ void Handle(int sig, void (*handler)(int), int flags)
 }
 
 // Ctrl-Z: the shell gets its settings while the program is stopped, and the
-// program its own again when continued; what was drawn is forgotten.
+// program its own again when continued; what was drawn is sent again.
 void StopBySignal(int sig)
 {
     int saved_errno = errno;

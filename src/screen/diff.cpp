@@ -1,0 +1,447 @@
+// The shown and the drawn grid of the real terminal, and the bytes that
+// turn the one into the other.
+#include "screen/diff.h"
+
+#include <termcap.h>
+
+#include <algorithm>
+
+#include "screen/cells.h"
+
+namespace {
+
+// Bytes a region scroll costs beyond the new line: setting and resetting
+// the region and the motions around it.
+constexpr int ScrollOverhead = 24;
+
+std::string* TputsTarget = nullptr;
+
+int AppendByte(int c)
+{
+    TputsTarget->push_back(char(c));
+    return c;
+}
+
+std::string Capability(const char* id)
+{
+    const char* s = tgetstr(id, nullptr);
+    return s ? s : "";
+}
+
+}  // namespace
+
+void Emit(std::string& out, const std::string& capability)
+{
+    if (capability.empty()) return;
+    TputsTarget = &out;
+    tputs(capability.c_str(), 1, AppendByte);
+}
+
+void EmitGoto(std::string& out, const std::string& capability, int col, int row)
+{
+    if (capability.empty()) return;
+    TputsTarget = &out;
+    tputs(tgoto(capability.c_str(), col, row), 1, AppendByte);
+}
+
+TermCaps ReadTermCaps()
+{
+    TermCaps c;
+    c.cm = Capability("cm");
+    c.cl = Capability("cl");
+    c.vi = Capability("vi");
+    c.ve = Capability("ve");
+    c.md = Capability("md");
+    c.me = Capability("me");
+    c.setfg = Capability("AF");
+    c.setbg = Capability("AB");
+    if (c.setfg.empty() || c.setbg.empty()) {
+        c.setfg = Capability("Sf");
+        c.setbg = Capability("Sb");
+        c.ansi_colors = false;
+    }
+    c.many_colors = tgetnum("Co") >= 16;
+    c.pending_wrap = tgetflag("xn");
+    c.erases_in_color = tgetflag("ut");
+    c.automargins_off = Capability("RA");
+    c.automargins_on = Capability("SA");
+    if (c.automargins_on.empty()) c.automargins_off.clear();
+    c.nd = Capability("nd");
+    c.le = Capability("le");
+    c.right = Capability("RI");
+    c.column = Capability("ch");
+    c.up = Capability("up");
+    c.cs = Capability("cs");
+    c.sf = Capability("sf");
+    c.sr = Capability("sr");
+    c.al = Capability("al");
+    c.dl = Capability("dl");
+    // A region is scrolled only where both directions can be sent.
+    if (c.sf.empty() || c.sr.empty()) c.cs.clear();
+    if (c.al.empty() || c.dl.empty()) c.al.clear(), c.dl.clear();
+    return c;
+}
+
+DiffScreen::DiffScreen(const TermCaps& caps, int cols, int rows)
+    : caps(caps), cols(cols), rows(rows), drawn(cols * rows), shown(cols * rows, Unknown())
+{
+}
+
+void DiffScreen::resize(int c, int r)
+{
+    std::vector<Cell> kept(c * r);
+    for (int y = 1; y <= std::min(r, rows); ++y)
+        for (int x = 1; x <= std::min(c, cols); ++x) kept[(y - 1) * c + x - 1] = drawnAt(y, x);
+    // A wide character cut by the new right edge is no character any more.
+    if (c < cols)
+        for (int y = 1; y <= std::min(r, rows); ++y)
+            if (kept[(y - 1) * c + c - 1].width == 2) kept[(y - 1) * c + c - 1] = {};
+    drawn = std::move(kept);
+    shown.assign(c * r, Unknown());
+    cols = c;
+    rows = r;
+    if (row > rows || col > cols + 1) row = col = 1;
+    forget();
+}
+
+void DiffScreen::forget()
+{
+    known = false;
+    trow = tcol = 0;
+    tfg = tbg = tvisible = -1;
+    tbold = false;
+}
+
+void DiffScreen::move(int r, int c)
+{
+    changed = true;
+    if (r == 0) r = row;
+    if (c == 0) c = col;
+    if (r < 1 || r > rows || c < 1 || c > cols) return;
+    row = r;
+    col = c;
+}
+
+void DiffScreen::colors(int f, int b)
+{
+    changed = true;
+    fg = f;
+    bg = b;
+}
+
+void DiffScreen::cursor(bool v)
+{
+    changed = true;
+    visible = v;
+}
+
+// Writing over half of a wide character leaves a blank in its other half,
+// as terminals do.
+void DiffScreen::put(int c, const Cell& cell)
+{
+    auto at = [&](int x) -> Cell& { return drawnAt(row, x); };
+    int end = c + cell.width - 1;
+    if (at(c).width == 0 && c > 1) at(c - 1) = {" ", at(c - 1).fg, at(c - 1).bg, 1};
+    if (at(end).width == 2 && end < cols) at(end + 1) = {" ", at(end + 1).fg, at(end + 1).bg, 1};
+    at(c) = cell;
+    if (cell.width == 2) at(c + 1) = {"", cell.fg, cell.bg, 0};
+}
+
+void DiffScreen::write(std::string_view text)
+{
+    changed = true;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\t') {  // on to the next stop of eight, never past the last column
+            if (col <= cols) col = std::min(cols, col + 8 - (col - 1) % 8);
+            ++i;
+            continue;
+        }
+        CellSpan span = NextCell(text, i);
+        Cell cell{std::string(text.substr(i, span.bytes)), int8_t(fg), int8_t(bg),
+                  int8_t(std::clamp(span.width, 1, 2))};
+        // A zero-width character with nothing to join would take no cell.
+        if (span.width == 0) cell.ch = " ";
+        i += span.bytes;
+        if (col + cell.width - 1 > cols) {  // on to the next row, as the terminal wraps
+            if (col <= cols) put(col, {" ", int8_t(fg), int8_t(bg), 1});
+            if (row == rows) {  // past the last cell: the screen would scroll
+                col = cols + 1;
+                return;
+            }
+            ++row;
+            col = 1;
+        }
+        put(col, cell);
+        col += cell.width;
+    }
+}
+
+void DiffScreen::newline()
+{
+    changed = true;
+    col = 1;
+    if (row < rows) {
+        ++row;
+        return;
+    }
+    std::move(drawn.begin() + cols, drawn.end(), drawn.begin());
+    std::fill(drawn.end() - cols, drawn.end(), Cell{" ", int8_t(fg), int8_t(bg), 1});
+}
+
+void DiffScreen::clear()
+{
+    changed = true;
+    std::fill(drawn.begin(), drawn.end(), Cell{" ", int8_t(fg), int8_t(bg), 1});
+    row = col = 1;
+    cleared = true;
+    clear_fg = fg;
+    clear_bg = bg;
+}
+
+// The last cell of a terminal that wraps at once, and has no way to stop
+// it, would scroll the screen: it is never written.
+bool DiffScreen::unsendable(int r, int c, int width) const
+{
+    return r == rows && c + width - 1 == cols && !caps.pending_wrap &&
+           caps.automargins_off.empty();
+}
+
+void DiffScreen::render(std::string& out, bool place_cursor)
+{
+    if (!changed && known && !place_cursor) return;
+    changed = false;
+    if (!known) startOver(out);
+    else if (cleared) clearIfCheaper(out);
+    cleared = false;
+    scrollIfCheaper(out);
+    for (int r = 1; r <= rows; ++r) sendRow(out, r);
+    if (visible || place_cursor) moveTo(out, row, std::min(col, cols));
+    setCursor(out, visible);
+}
+
+// Attributes off and the screen cleared, in the colours of the last
+// clear where the terminal erases in colour.
+void DiffScreen::startOver(std::string& out)
+{
+    Emit(out, caps.me);
+    tfg = tbg = -1;
+    tbold = false;
+    Cell blank = Unknown();
+    if (!caps.cl.empty()) {
+        if (caps.erases_in_color) {
+            setColors(out, clear_fg, clear_bg);
+            blank = {" ", int8_t(clear_fg), int8_t(clear_bg), 1};
+        }
+        Emit(out, caps.cl);
+        trow = tcol = 1;
+    }
+    std::fill(shown.begin(), shown.end(), blank);
+    known = true;
+}
+
+void DiffScreen::clearIfCheaper(std::string& out)
+{
+    if (caps.cl.empty() || !caps.erases_in_color) return;
+    Cell blank{" ", int8_t(clear_fg), int8_t(clear_bg), 1};
+    size_t keep = 0, wipe = caps.cl.size();
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        keep += !(drawn[i] == shown[i]);
+        wipe += !(drawn[i] == blank);
+    }
+    if (wipe >= keep) return;
+    setColors(out, clear_fg, clear_bg);
+    Emit(out, caps.cl);
+    trow = tcol = 1;
+    std::fill(shown.begin(), shown.end(), blank);
+}
+
+int DiffScreen::rowDifference(int drawn_row, int shown_row)
+{
+    int n = 0;
+    for (int c = 1; c <= cols; ++c) n += !(drawnAt(drawn_row, c) == shownAt(shown_row, c));
+    return n;
+}
+
+// A page moved by one line is one region of rows that would match the
+// shown rows one below (or above): the region whose rows gain the most is
+// scrolled when that saves more than the scroll and its new line cost.
+void DiffScreen::scrollIfCheaper(std::string& out)
+{
+    if ((caps.cs.empty() && caps.al.empty()) || rows < 3) return;
+    std::vector<int> same(rows + 1);
+    int total = 0;
+    for (int r = 1; r <= rows; ++r) total += same[r] = rowDifference(r, r);
+    if (total <= cols + ScrollOverhead) return;
+    for (bool up : {true, false}) {
+        int best = 0, run = 0, start = 0, top = 0, bottom = 0;
+        for (int r = up ? 1 : 2; r <= (up ? rows - 1 : rows); ++r) {
+            if (run <= 0) run = 0, start = r;
+            run += same[r] - rowDifference(r, up ? r + 1 : r - 1);
+            if (run > best) best = run, top = start, bottom = r;
+        }
+        if (best == 0) continue;
+        int fresh = up ? bottom + 1 : top - 1;
+        if (best + same[fresh] - cols - ScrollOverhead <= 0) continue;
+        scrollRegion(out, up ? top : fresh, up ? fresh : bottom, up);
+        return;
+    }
+}
+
+// The rows from top to bottom move up (or down) by one; the row let in is
+// blank in colours the terminals do not agree on, so it counts as unknown.
+void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
+{
+    if (!caps.cs.empty() && top == 1 && bottom == rows) {
+        moveTo(out, up ? bottom : top, 1);
+        Emit(out, up ? caps.sf : caps.sr);
+    } else if (!caps.cs.empty()) {
+        EmitGoto(out, caps.cs, bottom - 1, top - 1);
+        trow = tcol = 0;
+        moveTo(out, up ? bottom : top, 1);
+        Emit(out, up ? caps.sf : caps.sr);
+        EmitGoto(out, caps.cs, rows - 1, 0);
+        trow = tcol = 0;  // setting a region moves the cursor where terminals do not agree
+    } else if (up) {
+        moveTo(out, top, 1);
+        Emit(out, caps.dl);
+        if (bottom < rows) moveTo(out, bottom, 1), Emit(out, caps.al);
+    } else {
+        if (bottom < rows) moveTo(out, bottom, 1), Emit(out, caps.dl);
+        moveTo(out, top, 1);
+        Emit(out, caps.al);
+    }
+    if (caps.cs.empty()) trow = tcol = 0;  // terminals do not agree where lines moved leave it
+    auto line = [&](int r) { return shown.begin() + (r - 1) * cols; };
+    if (up) {
+        std::move(line(top + 1), line(bottom + 1), line(top));
+        std::fill(line(bottom), line(bottom + 1), Unknown());
+    } else {
+        std::move_backward(line(top), line(bottom), line(bottom + 1));
+        std::fill(line(top), line(top + 1), Unknown());
+    }
+}
+
+void DiffScreen::sendRow(std::string& out, int r)
+{
+    for (int c = 1; c <= cols; ++c) {
+        if (drawnAt(r, c) == shownAt(r, c)) continue;
+        int start = drawnAt(r, c).width == 0 && c > 1 ? c - 1 : c;  // the whole wide character
+        int width = std::max<int>(drawnAt(r, start).width, 1);
+        if (!unsendable(r, start, width)) sendCell(out, r, start);
+        c = start + width - 1;
+    }
+}
+
+void DiffScreen::sendCell(std::string& out, int r, int c)
+{
+    const Cell& cell = drawnAt(r, c);
+    int end = c + std::max<int>(cell.width, 1) - 1;
+    moveTo(out, r, c);
+    setColors(out, cell.fg, cell.bg);
+    bool last = r == rows && end == cols && !caps.pending_wrap;
+    if (last) Emit(out, caps.automargins_off);
+    out += cell.ch;
+    if (last) Emit(out, caps.automargins_on);
+    // The terminal breaks a wide character written half over.
+    if (shownAt(r, c).width == 0 && c > 1) shownAt(r, c - 1) = Unknown();
+    if (shownAt(r, end).width == 2 && end < cols) shownAt(r, end + 1) = Unknown();
+    for (int x = c; x <= end; ++x) shownAt(r, x) = drawnAt(r, x);
+    tcol = end + 1;
+    if (tcol > cols) trow = tcol = 0;  // at the margin terminals do not agree
+}
+
+// The shortest of the motions that work from where the terminal's cursor
+// is known to be; the absolute one always works.
+void DiffScreen::moveTo(std::string& out, int r, int c)
+{
+    if (trow == r && tcol == c) return;
+    std::string best, along;
+    EmitGoto(best, caps.cm, c - 1, r - 1);
+    auto consider = [&](std::string motion) {
+        if (motion.size() < best.size()) best = std::move(motion);
+    };
+    if (trow > 0) {
+        if (trow == r && horizontal(r, tcol, c, along)) consider(along);
+        if (horizontal(r, 1, c, along)) {
+            if (trow == r) consider("\r" + along);
+            if (trow + 1 == r) consider("\r\n" + along);
+        }
+        if (trow - 1 == r && !caps.up.empty() && horizontal(r, tcol, c, along)) {
+            std::string up;
+            Emit(up, caps.up);
+            consider(up + along);
+        }
+    }
+    out += best;
+    trow = r;
+    tcol = c;
+}
+
+// Along a row from one column to another: the cells between written again
+// where they are shown as drawn in the colours in use, a count, single
+// steps, or the column itself. False when none of these is known.
+bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
+{
+    motion.clear();
+    if (from == to) return true;
+    bool found = false;
+    auto consider = [&](const std::string& m) {
+        if (!m.empty() && (!found || m.size() < motion.size())) motion = m, found = true;
+    };
+    std::string m;
+    int n = std::abs(to - from);
+    if (to > from) {
+        bool again = true;
+        for (int x = from; x < to && again; ++x) {
+            const Cell& cell = drawnAt(r, x);
+            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == tfg && cell.bg == tbg;
+            m += cell.ch;
+        }
+        if (again) consider(m);
+        m.clear();
+        EmitGoto(m, caps.right, 0, n);
+        consider(m);
+    }
+    const std::string& step = to > from ? caps.nd : caps.le;
+    m.clear();
+    for (int k = 0; k < n && n <= 4; ++k) Emit(m, step);
+    consider(m);
+    m.clear();
+    EmitGoto(m, caps.column, 0, to - 1);
+    consider(m);
+    return found;
+}
+
+// Bright foregrounds are bold where the terminal has only eight colours,
+// and bold can only be ended by ending every attribute.
+void DiffScreen::setColors(std::string& out, int f, int b)
+{
+    if (f == tfg && b == tbg) return;
+    bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && !caps.me.empty();
+    if (tbold && !want_bold) {
+        Emit(out, caps.me);
+        tbold = false;
+        tfg = tbg = -1;
+    }
+    if (want_bold && !tbold) {
+        Emit(out, caps.md);
+        tbold = true;
+    }
+    static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    auto color = [&](const std::string& capability, int c) {
+        int n = caps.ansi_colors ? ansi[c & 7] : c & 7;
+        if (caps.many_colors && (c & 8)) n += 8;
+        EmitGoto(out, capability, 0, n);
+    };
+    if (f != tfg) color(caps.setfg, f);
+    if (b != tbg) color(caps.setbg, b);
+    tfg = f;
+    tbg = b;
+}
+
+void DiffScreen::setCursor(std::string& out, bool v)
+{
+    if (int(v) == tvisible) return;
+    Emit(out, v ? caps.ve : caps.vi);
+    tvisible = v;
+}

@@ -1,0 +1,91 @@
+// The real terminal's screen as two grids of cells: what the terminal shows
+// and what was drawn since. Drawing changes only the drawn grid; render
+// turns the difference into the fewest bytes it can find (cursor motion,
+// colour changes only where needed, a scroll of a region for a page moved
+// by one line), so drawing code can redraw everything and stay cheap.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the terminal description offers, "" or false where it has nothing.
+struct TermCaps {
+    std::string cm, cl, vi, ve, md, me, setfg, setbg;
+    std::string nd, le, right, column, up;  // cursor motions: RI right, ch column
+    std::string cs, sf, sr, al, dl;         // scrolling part of the screen
+    std::string automargins_off, automargins_on;
+    bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
+};
+
+// The capabilities of the description that tgetent loaded.
+TermCaps ReadTermCaps();
+// Appends a capability, or a capability given a column and a row (or one
+// number as the row), to out.
+void Emit(std::string& out, const std::string& capability);
+void EmitGoto(std::string& out, const std::string& capability, int col, int row);
+
+class DiffScreen {
+public:
+    DiffScreen(const TermCaps& caps, int cols, int rows);
+
+    // A new size: what was drawn keeps its place where it still fits, and
+    // the next render sends everything.
+    void resize(int cols, int rows);
+    // The terminal no longer shows what was sent (after a stop, for one):
+    // the next render clears it and sends everything.
+    void forget();
+
+    // Drawing, 1-based; a position off the screen moves nothing.
+    void move(int row, int col);
+    void colors(int fg, int bg);
+    void cursor(bool visible);
+    // Printable text: each character takes the cells its width gives,
+    // tabs move on to the next stop of eight; nothing scrolls the screen.
+    void write(std::string_view text);
+    void newline();
+    void clear();
+
+    // Appends the bytes that make the terminal show what was drawn. The
+    // cursor is then put where drawing left it, when it is shown or
+    // place_cursor asks for it.
+    void render(std::string& out, bool place_cursor = false);
+
+private:
+    struct Cell {
+        std::string ch = " ";
+        int8_t fg = 7, bg = 0;
+        int8_t width = 1;  // 2: a wide character, 0: the right half of one
+        bool operator==(const Cell&) const = default;
+    };
+    static Cell Unknown() { return {" ", -1, -1, 1}; }
+
+    Cell& drawnAt(int row, int col) { return drawn[(row - 1) * cols + col - 1]; }
+    Cell& shownAt(int row, int col) { return shown[(row - 1) * cols + col - 1]; }
+    void put(int col, const Cell& cell);
+    bool unsendable(int row, int col, int width) const;
+
+    void startOver(std::string& out);
+    void clearIfCheaper(std::string& out);
+    int rowDifference(int drawn_row, int shown_row);
+    void scrollIfCheaper(std::string& out);
+    void scrollRegion(std::string& out, int top, int bottom, bool up);
+    void sendRow(std::string& out, int row);
+    void sendCell(std::string& out, int row, int col);
+    void moveTo(std::string& out, int row, int col);
+    bool horizontal(int row, int from, int to, std::string& motion);
+    void setColors(std::string& out, int fg, int bg);
+    void setCursor(std::string& out, bool visible);
+
+    TermCaps caps;
+    int cols, rows;
+    std::vector<Cell> drawn, shown;
+    bool known = false;  // shown holds what the terminal shows
+    // Drawing state.
+    int row = 1, col = 1, fg = 7, bg = 0;
+    bool visible = true, changed = true, cleared = false;  // since the last render
+    int clear_fg = 7, clear_bg = 0;
+    // The terminal's state; 0 or -1: not known.
+    int trow = 0, tcol = 0, tfg = -1, tbg = -1, tvisible = -1;
+    bool tbold = false;
+};
