@@ -13,6 +13,8 @@ namespace {
 // Bytes a region scroll costs beyond the new line: setting and resetting
 // the region and the motions around it.
 constexpr int ScrollOverhead = 24;
+// Cells in which a row moved by a scroll may still differ from the row drawn.
+constexpr int NearlySame = 3;
 
 std::string* TputsTarget = nullptr;
 
@@ -71,6 +73,7 @@ TermCaps ReadTermCaps()
     c.right = Capability("RI");
     c.column = Capability("ch");
     c.up = Capability("up");
+    if (c.erases_in_color) c.erase = Capability("ec");
     c.cs = Capability("cs");
     c.sf = Capability("sf");
     c.sr = Capability("sr");
@@ -276,7 +279,10 @@ void DiffScreen::scrollIfCheaper(std::string& out)
         int best = 0, run = 0, start = 0, top = 0, bottom = 0;
         for (int r = up ? 1 : 2; r <= (up ? rows - 1 : rows); ++r) {
             if (run <= 0) run = 0, start = r;
-            run += same[r] - rowDifference(r, up ? r + 1 : r - 1);
+            // Only rows that are (but for a scroll bar) the shown rows moved count:
+            // blanks that happen to match cost little to send anyway.
+            int moved = rowDifference(r, up ? r + 1 : r - 1);
+            run += moved <= NearlySame ? same[r] - moved : -cols;
             if (run > best) best = run, top = start, bottom = r;
         }
         if (best == 0) continue;
@@ -327,7 +333,8 @@ void DiffScreen::sendRow(std::string& out, int r)
         if (drawnAt(r, c) == shownAt(r, c)) continue;
         int start = drawnAt(r, c).width == 0 && c > 1 ? c - 1 : c;  // the whole wide character
         int width = std::max<int>(drawnAt(r, start).width, 1);
-        if (!unsendable(r, start, width)) sendCell(out, r, start);
+        if (int erased = eraseBlanks(out, r, start)) width = erased;
+        else if (!unsendable(r, start, width)) sendCell(out, r, start);
         c = start + width - 1;
     }
 }
@@ -342,12 +349,39 @@ void DiffScreen::sendCell(std::string& out, int r, int c)
     if (last) Emit(out, caps.automargins_off);
     out += cell.ch;
     if (last) Emit(out, caps.automargins_on);
-    // The terminal breaks a wide character written half over.
-    if (shownAt(r, c).width == 0 && c > 1) shownAt(r, c - 1) = Unknown();
-    if (shownAt(r, end).width == 2 && end < cols) shownAt(r, end + 1) = Unknown();
-    for (int x = c; x <= end; ++x) shownAt(r, x) = drawnAt(r, x);
+    breakWide(r, c, end);
     tcol = end + 1;
     if (tcol > cols) trow = tcol = 0;  // at the margin terminals do not agree
+}
+
+// The terminal breaks a wide character written half over; the cells from
+// first to last then show what was drawn.
+void DiffScreen::breakWide(int r, int first, int last)
+{
+    if (shownAt(r, first).width == 0 && first > 1) shownAt(r, first - 1) = Unknown();
+    if (shownAt(r, last).width == 2 && last < cols) shownAt(r, last + 1) = Unknown();
+    for (int x = first; x <= last; ++x) shownAt(r, x) = drawnAt(r, x);
+}
+
+// A long run of blanks in one colour is erased in place rather than
+// written; returns the cells erased, 0 when writing them is cheaper.
+int DiffScreen::eraseBlanks(std::string& out, int r, int c)
+{
+    if (caps.erase.empty()) return 0;
+    const Cell& first = drawnAt(r, c);
+    if (first.ch != " ") return 0;
+    int n = 1, differing = 1;
+    for (; c + n <= cols && drawnAt(r, c + n) == first; ++n)
+        if (!(shownAt(r, c + n) == first)) differing = n + 1;
+    n = differing;
+    std::string erase;
+    EmitGoto(erase, caps.erase, 0, n);
+    if (n <= int(erase.size()) + 4) return 0;
+    moveTo(out, r, c);
+    setColors(out, first.fg, first.bg);
+    out += erase;
+    breakWide(r, c, c + n - 1);
+    return n;
 }
 
 // The shortest of the motions that work from where the terminal's cursor
@@ -364,7 +398,7 @@ void DiffScreen::moveTo(std::string& out, int r, int c)
         if (trow == r && horizontal(r, tcol, c, along)) consider(along);
         if (horizontal(r, 1, c, along)) {
             if (trow == r) consider("\r" + along);
-            if (trow + 1 == r) consider("\r\n" + along);
+            if (trow + 1 == r) consider((caps.newline_returns ? "\n" : "\r\n") + along);
         }
         if (trow - 1 == r && !caps.up.empty() && horizontal(r, tcol, c, along)) {
             std::string up;

@@ -13,9 +13,11 @@
 struct TermCaps {
     std::string cm, cl, vi, ve, md, me, setfg, setbg;
     std::string nd, le, right, column, up;  // cursor motions: RI right, ch column
+    std::string erase;                      // ec: blanks in the colours in use
     std::string cs, sf, sr, al, dl;         // scrolling part of the screen
     std::string automargins_off, automargins_on;
     bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
+    bool newline_returns = false;  // the tty's output turns a line feed into CR LF
 };
 
 // The capabilities of the description that tgetent loaded.
@@ -72,6 +74,8 @@ private:
     void scrollRegion(std::string& out, int top, int bottom, bool up);
     void sendRow(std::string& out, int row);
     void sendCell(std::string& out, int row, int col);
+    int eraseBlanks(std::string& out, int row, int col);
+    void breakWide(int row, int first, int last);
     void moveTo(std::string& out, int row, int col);
     bool horizontal(int row, int from, int to, std::string& motion);
     void setColors(std::string& out, int fg, int bg);

@@ -115,6 +115,9 @@ bool TtyTerminal::lookUpTerminal()
     if (!name || !*name || tgetent(entry, name) != 1 || !tgetflag("am")) return false;
     caps = ReadTermCaps();
     if (caps.cm.empty()) return false;
+    struct termios output;
+    caps.newline_returns = tcgetattr(1, &output) == 0 && (output.c_oflag & OPOST) &&
+                           (output.c_oflag & ONLCR);
     learnKeys();
     return true;
 }

@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""Bytes the terminal receives for each key, beside lynx.
+
+Both programs run on an 80x25 pseudo-terminal with TERM=xterm against a
+loopback gopher server holding a 1000-item menu and a 5000-line text. For
+each key the bytes written until the output has been quiet for a while are
+counted, and the cells the key changed on the screen (read through a
+terminal emulator) are printed as the floor no program can go below.
+
+    bench/keys/run.py [build/tmarten]
+"""
+import os
+import random
+import sys
+import time
+
+import pexpect
+import pyte
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(REPO, "tests"))
+from fixtures.gopher_server import GopherServer  # noqa: E402
+
+COLS, ROWS = 80, 25
+QUIET = 0.4      # seconds without output that end a key's answer
+LONGEST = 10     # seconds a key's answer may take at most
+
+WORDS = ("gopher marten tallow burrow menu text hole server client line page "
+         "selector type item river stone winter lantern quiet").split()
+
+
+def menu(port):
+    rnd = random.Random(1)
+    lines = []
+    for n in range(1, 1001):
+        words = " ".join(rnd.choice(WORDS) for _ in range(rnd.randint(1, 6)))
+        lines.append("0Item %04d %s\t/t%d\t127.0.0.1\t%d\r\n" % (n, words, n, port))
+    return ("".join(lines) + ".\r\n").encode()
+
+
+def text():
+    rnd = random.Random(2)
+    lines = []
+    for n in range(1, 5001):
+        words = " ".join(rnd.choice(WORDS) for _ in range(rnd.randint(2, 11)))
+        lines.append("%04d %s\r\n" % (n, words))
+    return "".join(lines).encode()
+
+
+class Run:
+    """A program in the pty, its output fed to an emulator."""
+
+    def __init__(self, argv):
+        env = dict(os.environ, TERM="xterm")
+        self.child = pexpect.spawn(argv[0], argv[1:], env=env, dimensions=(ROWS, COLS),
+                                   encoding=None, timeout=LONGEST)
+        self.screen = pyte.Screen(COLS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.raw = bytearray()
+
+    def read_until_quiet(self):
+        got = 0
+        deadline = time.monotonic() + LONGEST
+        while time.monotonic() < deadline:
+            try:
+                data = self.child.read_nonblocking(65536, timeout=QUIET)
+            except pexpect.TIMEOUT:
+                break
+            except pexpect.EOF:
+                break
+            got += len(data)
+            self.raw += data
+            self.stream.feed(data)
+        return got
+
+    def wait_for(self, text):
+        deadline = time.monotonic() + LONGEST
+        while text not in "\n".join(self.screen.display):
+            if time.monotonic() > deadline:
+                raise SystemExit("%s never showed %r" % (self.child.name, text))
+            self.read_until_quiet()
+        self.read_until_quiet()
+
+    def cells(self):
+        return [(c.data, c.fg, c.bg, c.bold, c.reverse)
+                for line in range(ROWS) for c in (self.screen.buffer[line][x] for x in range(COLS))]
+
+    def key(self, name):
+        # xterm's bytes in the cursor-key mode the program chose
+        application = self.raw.rfind(b"\x1b[?1h") > self.raw.rfind(b"\x1b[?1l")
+        codes = {"Down": b"\x1bOB" if application else b"\x1b[B",
+                 "Home": b"\x1bOH" if application else b"\x1b[H",
+                 "End": b"\x1bOF" if application else b"\x1b[F",
+                 "PgDn": b"\x1b[6~"}
+        before = self.cells()
+        self.child.send(codes[name])
+        sent = self.read_until_quiet()
+        changed = sum(a != b for a, b in zip(before, self.cells()))
+        return sent, changed
+
+    def close(self):
+        self.child.terminate(force=True)
+
+
+def measure(argv, ready, keys):
+    run = Run(argv)
+    try:
+        run.wait_for(ready)
+        return [run.key(k) for k in keys]
+    finally:
+        run.close()
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build", "tmarten"))
+    with GopherServer({"/text": text()}) as srv:
+        srv.routes["/menu"] = menu(srv.port)
+        pages = [
+            ("menu", "1/menu", "Item 0001", ["Down", "End", "Home", "Home"]),
+            ("text", "0/text", "0001 ", ["Down", "PgDn", "End", "Home", "Home"]),
+        ]
+        rows = []
+        for page, path, ready, keys in pages:
+            ours = measure([binary, "127.0.0.1:%d/%s" % (srv.port, path)], ready, keys)
+            lynx = measure(["lynx", "-nopause", "gopher://127.0.0.1:%d/%s" % (srv.port, path)],
+                           ready, keys)
+            seen = set()
+            for k, (o, l) in zip(keys, zip(ours, lynx)):
+                name = "%s %s" % (page, k)
+                if name in seen:
+                    name += " (no change)"
+                seen.add(name)
+                rows.append((name, o, l))
+    print("%-22s %8s %8s %8s %8s %8s %10s %10s" % ("key", "cells", "lynx", "bytes", "lynx",
+                                                    "ratio", "bytes/cell", "lynx"))
+    per = lambda b, c: b / c if c else 0.0
+    for name, (ob, oc), (lb, lc) in rows:
+        print("%-22s %8d %8d %8d %8d %8.2f %10.2f %10.2f" % (name, oc, lc, ob, lb, ob / max(lb, 1),
+                                                             per(ob, oc), per(lb, lc)))
+    print()
+    changing = [(n, o, l) for n, o, l in rows if "no change" not in n]
+    checks = [("bytes per changed cell at most lynx's",
+               [n for n, o, l in changing if per(*o) > per(*l)]),
+              ("bytes at most lynx's but on menu Down",
+               [n for n, o, l in changing if n != "menu Down" and o[0] > l[0]]),
+              ("text Down at most 0.3x lynx's bytes",
+               [n for n, o, l in rows if n == "text Down" and o[0] > 0.3 * l[0]]),
+              ("a key that changes nothing under 32 bytes",
+               [n for n, o, l in rows if "no change" in n and o[0] >= 32])]
+    for what, missed in checks:
+        print("%-44s %s" % (what, "met" if not missed else "missed on " + ", ".join(missed)))
+
+
+if __name__ == "__main__":
+    main()
