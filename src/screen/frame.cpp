@@ -37,7 +37,31 @@ std::string RepeatText(std::string_view text, int n)
     return out;
 }
 
+const std::string TooSmallText =
+    "The terminal is too small. The minimal required size is 40 columns x 20 rows.";
+
 void UpdateScreenSize() { QueryScreenSize(ScreenCols, ScreenRows); }
+
+void FollowResize()
+{
+    UpdateScreenSize();
+    while (ScreenCols < 40 || ScreenRows < 20) {
+        SetColors(7, 0);
+        ClearScreen();
+        WriteText(TooSmallText);
+        MoveCursor(0, 0, 0);
+        DrainKeys();
+        WaitKey(-1);
+        UpdateScreenSize();
+    }
+}
+
+void RedrawEmptyScreen()
+{
+    FollowResize();
+    DrawScreenFrame();
+    ClearWorkArea();
+}
 
 void InitTheme()
 {

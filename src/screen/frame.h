@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-extern int ScreenCols, ScreenRows;  // taken once, at start
+extern int ScreenCols, ScreenRows;  // taken at start and after each resize
+
+extern const std::string TooSmallText;
 
 // The colour theme, in its fixed order.
 extern int TitleFg, TitleBg, StatusFg, StatusBg, AddressDimFg, AddressFg, AddressBg,
@@ -22,6 +24,11 @@ void WriteAt(int row, int col, std::string_view text);
 std::string RepeatText(std::string_view text, int n);  // "" for n < 1
 
 void UpdateScreenSize();
+// After KeyResize: the new size taken; below 40 x 20 the too-small line
+// stays until the terminal is big enough again.
+void FollowResize();
+// FollowResize, then the frame and an empty work area at the new size.
+void RedrawEmptyScreen();
 void InitTheme();
 std::string CenterText(std::string_view text, int width);
 void DrawScreenFrame();

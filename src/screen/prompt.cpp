@@ -46,7 +46,8 @@ static std::string NextKey()
     return ReadKey();
 }
 
-std::string EditField(int col, int row, int width, int fg, int bg, std::string initial)
+std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
+                      const FieldRedraw& redraw)
 {
     std::string text = std::move(initial), key;
     while (key != KeyEnter && key != KeyEscape) {
@@ -57,7 +58,8 @@ std::string EditField(int col, int row, int width, int fg, int bg, std::string i
         WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
         key = NextKey();
         if (key == KeyEscape) text = EscapeText;
-        else ApplyEditKey(text, key);
+        else if (key != KeyResize) ApplyEditKey(text, key);
+        else if (FollowResize(); redraw) redraw(col, row);
     }
     return text;
 }
@@ -93,7 +95,10 @@ std::string AskForURL(std::string initial)
         Pause(1);
         std::string key = NextKey();
         if (ApplyEditKey(text, key)) continue;
-        if (key == KeyTab) {
+        if (key == KeyResize) {
+            RedrawEmptyScreen();
+            width = ScreenCols - 15;
+        } else if (key == KeyTab) {
             result = CurrentURL;
             HistoryMark = DoNotHistorize;
             SkipView = true;
@@ -115,13 +120,31 @@ static void DrawDialog(int lines, int& left, int& top)
     DrawBox(top, left, DialogWidth - 2, lines);
 }
 
-std::string AskQuery()
+// A dialog drawn again after a resize stands on an empty screen: the page
+// beneath is drawn again once the dialog is closed.
+static FieldRedraw DialogRedraw(void (*draw)(int& col, int& row))
+{
+    return [draw](int& col, int& row) {
+        RedrawEmptyScreen();
+        draw(col, row);
+    };
+}
+
+static void DrawQueryDialog(int& col, int& row)
 {
     int left, top;
     DrawDialog(3, left, top);
     SetColors(BoxTextFg, BoxBg);
     WriteAt(top + 1, left + 2, "Enter a query...                    ");
-    return EditField(left + 2, top + 3, DialogText, QueryFieldFg, QueryFieldBg, "");
+    col = left + 2, row = top + 3;
+}
+
+std::string AskQuery()
+{
+    int col, row;
+    DrawQueryDialog(col, row);
+    return EditField(col, row, DialogText, QueryFieldFg, QueryFieldBg, "",
+                     DialogRedraw(DrawQueryDialog));
 }
 
 static std::string WorkingDirectory()
@@ -133,7 +156,7 @@ static std::string WorkingDirectory()
     return dir;
 }
 
-std::string AskDownloadFileName()
+static void DrawDownloadDialog(int& col, int& row)
 {
     int left, top;
     DrawDialog(6, left, top);
@@ -147,6 +170,13 @@ std::string AskDownloadFileName()
     };
     SetColors(BoxTextFg, BoxBg);
     for (int k = 0; k < 5; ++k) WriteAt(top + 1 + k, left + 2, lines[k]);
-    return EditField(left + 2, top + 6, DialogText, DownloadFieldFg, DownloadFieldBg,
-                     WorkingDirectory());
+    col = left + 2, row = top + 6;
+}
+
+std::string AskDownloadFileName()
+{
+    int col, row;
+    DrawDownloadDialog(col, row);
+    return EditField(col, row, DialogText, DownloadFieldFg, DownloadFieldBg, WorkingDirectory(),
+                     DialogRedraw(DrawDownloadDialog));
 }

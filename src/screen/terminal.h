@@ -20,6 +20,9 @@ inline const std::string KeyEnd = "\xff\x4f";
 inline const std::string KeyF1 = "\xff\x3b";
 inline const std::string KeyF5 = "\xff\x3f";
 inline const std::string KeyF10 = "\xff\x44";
+// Not typed: the terminal changed size and the program has not taken the
+// new size yet (QueryScreenSize takes it); every wait until then ends with it.
+inline const std::string KeyResize = "\xff\x01";
 
 // Colours 0-15: black, blue, green, cyan, red, magenta, brown, light grey,
 // dark grey, light blue, light green, light cyan, light red, light magenta,

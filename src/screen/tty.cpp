@@ -3,6 +3,7 @@
 // terminal cannot be addressed.
 #include "screen/tty.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -33,6 +34,9 @@ constexpr int SequenceWaitMs = 30;
 struct termios SavedSettings, OwnSettings;
 volatile sig_atomic_t KeyboardTaken = 0;  // OwnSettings are in force
 volatile sig_atomic_t Continued = 0;      // continued after a stop, not yet taken up
+volatile sig_atomic_t Resized = 0;        // the window changed size, not yet taken up
+// Written by the handlers that set a flag, so that a wait for a key ends.
+int WakeFds[2] = {-1, -1};
 // Attributes off and cursor shown; then, up to ResetFullLength, the whole
 // screen for scrolling and the cursor on a fresh bottom line, for an ending
 // in the middle of a drawn screen.
@@ -61,8 +65,8 @@ public:
 
     void size(int& c, int& r) override
     {
-        c = cols;
-        r = rows;
+        c = taken_cols = cols;
+        r = taken_rows = rows;
     }
     void move(int row, int col) override;
     void cursor(bool visible) override;
@@ -83,13 +87,15 @@ private:
     void takeSize();
     void prepareReset();
     void address();
-    void takeUpContinue();
+    void takeUpSignals();
+    bool sizeTaken() const { return taken_cols == cols && taken_rows == rows; }
     bool readInput(int ms);
     void decodeInput();
     void send();
 
     bool plain = true, addressed = false, restored = false;
-    int cols = 80, rows = 25;
+    int cols = 80, rows = 25, taken_cols = 0, taken_rows = 0;
+    bool resize_pending = false;
     TermCaps caps;
     std::unique_ptr<DiffScreen> screen;
     std::string out;
@@ -105,6 +111,8 @@ TtyTerminal::TtyTerminal()
     plain = !isatty(1) || !lookUpTerminal();
     if (plain) known = KnownKeySequences({});
     takeSize();
+    taken_cols = cols;
+    taken_rows = rows;
     if (!plain) prepareReset();
 }
 
@@ -174,12 +182,23 @@ void TtyTerminal::address()
     ScreenAddressed = 1;
 }
 
-// After a stop the shell has written on the screen: all of it is sent again.
-void TtyTerminal::takeUpContinue()
+// After a stop the shell has written on the screen: all of it is sent
+// again. After a resize the terminal has moved or wrapped what it showed.
+void TtyTerminal::takeUpSignals()
 {
-    if (!Continued) return;
-    Continued = 0;
-    if (screen) screen->forget();
+    if (Continued) {
+        Continued = 0;
+        if (screen) screen->forget();
+    }
+    if (Resized && !plain) {  // plain text is never laid out again
+        Resized = 0;
+        int old_cols = cols, old_rows = rows;
+        takeSize();
+        if (cols != old_cols || rows != old_rows) {
+            if (screen) screen->resize(cols, rows);
+            if (!plain) prepareReset();
+        }
+    }
 }
 
 void TtyTerminal::move(int r, int c)
@@ -224,11 +243,17 @@ void TtyTerminal::clear()
     screen->clear();
 }
 
+// False also when a signal handler woke the wait.
 bool TtyTerminal::readInput(int ms)
 {
     if (input_ended) return false;
-    pollfd p{0, POLLIN, 0};
-    if (poll(&p, 1, ms) <= 0) return false;
+    pollfd p[2] = {{0, POLLIN, 0}, {WakeFds[0], POLLIN, 0}};
+    if (poll(p, 2, ms) <= 0) return false;
+    if (p[1].revents) {
+        char drained[64];
+        while (::read(WakeFds[0], drained, sizeof drained) > 0) {}
+    }
+    if (!p[0].revents) return false;
     char buffer[4096];
     ssize_t n = read(0, buffer, sizeof buffer);
     if (n > 0) {
@@ -256,6 +281,10 @@ void TtyTerminal::decodeInput()
 
 std::string TtyTerminal::key()
 {
+    if (resize_pending) {
+        resize_pending = false;
+        return KeyResize;
+    }
     if (keys.empty() && readInput(0)) decodeInput();
     if (keys.empty()) return "";
     std::string k = std::move(keys.front());
@@ -267,6 +296,9 @@ bool TtyTerminal::wait(int ms)
 {
     double end = MonotonicSeconds() + ms / 1000.0;
     for (int left = ms; keys.empty(); left = ms < 0 ? -1 : MillisecondsUntil(end)) {
+        takeUpSignals();
+        resize_pending = !sizeTaken();
+        if (resize_pending) return true;
         if (input_ended) {
             if (ms < 0) std::exit(1);  // no keyboard left to wait for
             pause(left);
@@ -295,10 +327,9 @@ double TtyTerminal::now()
 
 void TtyTerminal::flush()
 {
-    if (!plain && addressed) {
-        takeUpContinue();
-        screen->render(out);
-    }
+    takeUpSignals();
+    // Until the program has taken a new size its drawing is for the old one.
+    if (!plain && addressed && sizeTaken()) screen->render(out);
     send();
 }
 
@@ -358,6 +389,19 @@ void EndBySignal(int sig)
 
 void StopBySignal(int sig);
 
+void Wake()
+{
+    int saved_errno = errno;
+    if (WakeFds[1] >= 0) (void)!::write(WakeFds[1], "", 1);
+    errno = saved_errno;
+}
+
+void NoteResize(int)
+{
+    Resized = 1;
+    Wake();
+}
+
 void Handle(int sig, void (*handler)(int), int flags)
 {
     struct sigaction act {};
@@ -383,12 +427,27 @@ void StopBySignal(int sig)
     Handle(sig, StopBySignal, 0);
     if (taken) tcsetattr(0, TCSANOW, &OwnSettings);
     Continued = 1;
+    Wake();
     errno = saved_errno;
+}
+
+// The pipe keeps clear of descriptors 0 to 2, even when they are closed.
+void OpenWakePipe()
+{
+    if (pipe2(WakeFds, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    for (int& fd : WakeFds) {
+        if (fd > 2) continue;
+        int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        close(fd);
+        fd = high;
+    }
 }
 
 void InstallSignalHandlers()
 {
     signal(SIGPIPE, SIG_IGN);
+    OpenWakePipe();
+    Handle(SIGWINCH, NoteResize, SA_RESTART);
     for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);

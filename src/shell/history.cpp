@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/state.h"
+#include "screen/frame.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
 
@@ -34,13 +35,18 @@ void GoBack()
     if (tab != NextURL.npos) NextURL.resize(tab);
 }
 
-// The user's answer to the quit question: true for "y" or "Y".
+// The user's answer to the quit question: true for "y" or "Y". A resize
+// asks again at the new size.
 static bool UserConfirmsQuit()
 {
-    ShowMessage("You are going to quit the gopherspace!\nAre you sure? [Y/N]", 0);
-    DrainKeys();
-    WaitKey(-1);
-    std::string key = ReadKey();
+    std::string key;
+    do {
+        if (key == KeyResize) RedrawEmptyScreen();
+        ShowMessage("You are going to quit the gopherspace!\nAre you sure? [Y/N]", 0);
+        DrainKeys();
+        WaitKey(-1);
+        key = ReadKey();
+    } while (key == KeyResize);
     return key == "y" || key == "Y";
 }
 

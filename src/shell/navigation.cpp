@@ -20,8 +20,6 @@
 
 namespace {
 
-const std::string TooSmallText =
-    "The terminal is too small. The minimal required size is 40 columns x 20 rows.";
 const std::string WrongUrlText = "Wrong URL! Please specify a valid URL and try again.";
 const std::string NonGopherText =
     "You clicked on a non-gopher URL link. Tallowmarten do not support such links.\n"

@@ -258,19 +258,46 @@ static void FollowLink(const MenuEntry& link)
                 -1);
 }
 
+// The same link stays selected on the same screen row where it can, in
+// the menu read again for a new width.
+static MenuPlace PlaceAfterResize(const Menu& before, MenuPlace at, const Menu& after, int rows)
+{
+    long selected = 0;
+    if (at.selected > 0) {
+        auto k = std::lower_bound(before.links.begin(), before.links.end(), at.selected) -
+                 before.links.begin();
+        selected = after.links[k];
+    }
+    long top = at.top + (selected - at.selected);
+    if (selected > 0) top = std::clamp(top, selected - rows + 1, selected);
+    return {std::clamp(top, 1L, std::max(long(after.items.size()) - rows + 1, 1L)), selected};
+}
+
 void BrowseMenu()
 {
     double opened = NowSeconds();
     int width = ScreenCols - 4, rows = ScreenRows - 3;
     DrawScreenFrame();
-    Menu menu = ReadMenu(std::string_view(FileBuffer.data(), FileSize), width);
+    std::string_view response(FileBuffer.data(), FileSize);
+    Menu menu = ReadMenu(response, width);
     MenuPlace place{1, menu.links.empty() ? 0 : menu.links.front()};
     while (NextURL.empty()) {
+        if (width != ScreenCols - 4 || rows != ScreenRows - 3) {
+            width = ScreenCols - 4, rows = ScreenRows - 3;
+            DrawScreenFrame();
+            Menu relaid = ReadMenu(response, width);
+            place = PlaceAfterResize(menu, place, relaid, rows);
+            menu = std::move(relaid);
+        }
         DrawMenu(menu, place, width, rows);
         Pause(1);
         DrainKeys();
         WaitKey(-1);
         std::string key = ReadKey();
+        if (key == KeyResize) {
+            FollowResize();
+            continue;
+        }
         place = MovedPlace(key, place, menu.links, menu.items.size(), rows);
         if (key == KeyEnter && place.selected > 0)
             FollowLink(menu.entry(place.selected));

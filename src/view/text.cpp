@@ -189,6 +189,21 @@ static void DrawTextPage(const TextLines& lines, long long top, int width, int r
     MoveCursor(ScreenRows, ScreenCols, 0);
 }
 
+// The line of after that holds the start of line n of before.
+static long long SameLine(const TextLines& before, long long n, const TextLines& after)
+{
+    if (n > before.count()) return 1;
+    uint64_t place = before.lines[n - 1], buffer = place >> 23 & 1, offset = place >> 24;
+    long long found = 1;
+    for (long long k = 0; k < after.count(); ++k) {
+        uint64_t line = after.lines[k];
+        if ((line >> 23 & 1) != buffer) continue;
+        if ((line >> 24) > offset) break;
+        found = k + 1;
+    }
+    return found;
+}
+
 void ViewText(std::string_view text, double opened)
 {
     int width = ScreenCols - 2, rows = ScreenRows - 3;
@@ -197,11 +212,23 @@ void ViewText(std::string_view text, double opened)
     DrawStatusLine(FileSizeText(FileSize));
     long long top = 1;
     while (NextURL.empty()) {
+        if (width != ScreenCols - 2 || rows != ScreenRows - 3) {
+            width = ScreenCols - 2, rows = ScreenRows - 3;
+            DrawScreenFrame();
+            TextLines relaid = SplitTextLines(text, width);
+            top = MovedTop("", SameLine(lines, top, relaid), relaid.count(), rows);
+            lines = std::move(relaid);
+            DrawStatusLine(FileSizeText(FileSize));
+        }
         DrawTextPage(lines, top, width, rows);
         Pause(1);
         DrainKeys();
         WaitKey(-1);
         std::string key = ReadKey();
+        if (key == KeyResize) {
+            FollowResize();
+            continue;
+        }
         top = MovedTop(key, top, lines.count(), rows);
         ViewerCommand(key, opened, 2);
     }

@@ -300,7 +300,9 @@ TEST(DiffScreen, SendsOnlyWhatChanged)
         c.after(b);
         EXPECT_EQ(b.render(), c.bytes) << c.what;
         // The in-memory screen gives every character one cell.
-        if (std::string(c.what).find("wide") == std::string::npos) EXPECT_TRUE(b.same()) << c.what;
+        if (std::string(c.what).find("wide") == std::string::npos) {
+            EXPECT_TRUE(b.same()) << c.what;
+        }
     }
 }
 

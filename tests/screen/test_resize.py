@@ -1,0 +1,107 @@
+# A window that changes size while the program runs: the page is laid out
+# again from memory at each size, keeping its place, without a new request;
+# an open dialog keeps what was typed; a window too small shows the
+# too-small line until it is big enough again.
+import pytest
+
+from fixtures.gopher_server import GopherServer
+from fixtures.screen import Program
+from screen.browsing import press
+
+SIZES = [(60, 20), (140, 45), (100, 30)]
+
+LONG_INFO = b"i" + b"a long information line that wraps " * 5 + b"\t\th\t1\r\n"
+MENU = LONG_INFO + b"".join(b"0Link %02d\t/t%02d\t127.0.0.1\t70\r\n" % (n, n)
+                            for n in range(1, 61)) + b".\r\n"
+TEXT = b"".join(b"Line %03d " % n + b"word " * (n % 31) + b"\r\n" for n in range(1, 201))
+
+
+def frame_is_whole(p):
+    """Title, address bar, borders and status line fill this very size."""
+    c, r = p.cols, p.rows
+    return (p.row(1).strip() == "Tallowmarten v0.83" and
+            p.row(2).startswith("╔ [gopher://") and p.row(2).endswith("] ╗") and
+            all(p.row(y)[0] == "║" and p.row(y)[c - 1] in "║↑░↓ " for y in range(3, r)) and
+            p.row(r).endswith(" (F1 for Help) ") and "too small" not in p.dump())
+
+
+def bar_text(p):
+    """The text on the selection bar, None when none is drawn."""
+    row = next((y for y in range(3, p.rows) if p.cell(y, 3)[2] == 2), None)
+    return row and p.row(row)[2:].split("  ")[0]
+
+
+@pytest.fixture
+def site():
+    with GopherServer({"/m": MENU, "/t": TEXT}) as srv:
+        yield srv
+
+
+def test_a_menu_follows_each_size_keeping_the_selected_link(site):
+    with Program(["127.0.0.1:%d/1/m" % site.port], cols=100, rows=30) as p:
+        p.wait_until(lambda p: bar_text(p) == "[TXT] Link 01", what="the menu")
+        for _ in range(40):
+            press(p, "down")
+        p.wait_until(lambda p: bar_text(p) == "[TXT] Link 41", what="link 41")
+        for cols, rows in SIZES:
+            p.resize(cols, rows)
+            p.wait_until(lambda p: frame_is_whole(p) and bar_text(p) == "[TXT] Link 41" and
+                         "/0/t41" in p.row(rows), what="the menu at %dx%d" % (cols, rows))
+            words = p.row(3)[2:] + p.row(4)[2:]
+            assert words.split()[:3] == ["a", "long", "information"] or \
+                p.row(3).startswith("║ [TXT] Link "), p.dump()
+        press(p, "down")
+        p.wait_until(lambda p: bar_text(p) == "[TXT] Link 42", what="keys go on")
+        assert site.requests == [b"/m\r\n"]
+
+
+def test_a_text_follows_each_size_keeping_its_top_line(site):
+    with Program(["127.0.0.1:%d/0/t" % site.port], cols=100, rows=30) as p:
+        p.wait_until(lambda p: p.row(3).startswith("║Line 001 "), what="the text")
+        for _ in range(3):
+            press(p, "pgdn")
+        # Down until a line of its own is on top, far from the start.
+        p.wait_until(lambda p: p.row(3).startswith("║Line 06"), what="the fourth page")
+        while not p.row(3).startswith("║Line 061 "):
+            before = p.row(3)
+            press(p, "down")
+            p.wait_until(lambda p: p.row(3) != before, what="a line down")
+        for cols, rows in SIZES:
+            p.resize(cols, rows)
+            p.wait_until(lambda p: frame_is_whole(p) and p.row(3).startswith("║Line 061 ") and
+                         "File size:" in p.row(rows), what="the text at %dx%d" % (cols, rows))
+            # Line 61 holds 30 words: on three rows at 60 columns, else on two.
+            assert p.row(4).startswith("║word ") and \
+                p.row(5).startswith("║word ") == (cols == 60), p.dump()
+        assert site.requests == [b"/t\r\n"]
+
+
+def test_a_window_too_small_shows_so_until_it_is_big_enough():
+    with GopherServer({"/m": MENU}) as srv, \
+            Program(["127.0.0.1:%d/1/m" % srv.port]) as p:
+        p.wait_until(lambda p: bar_text(p) == "[TXT] Link 01", what="the menu")
+        p.resize(30, 10)
+        p.wait_for("The terminal is too small.")
+        press(p, "down")
+        p.resize(50, 20)
+        p.wait_until(lambda p: frame_is_whole(p) and bar_text(p) == "[TXT] Link 01",
+                     what="the menu at 50x20")
+
+
+def test_a_dialog_keeps_what_was_typed(program):
+    with GopherServer({"/find": b"iFound it\t\th\t1\r\n.\r\n"}) as srv:
+        srv.routes["/m"] = b"7Search\t/find\t127.0.0.1\t%d\r\n.\r\n" % srv.port
+        p = program(["127.0.0.1:%d/1/m" % srv.port])
+        p.wait_until(lambda p: bar_text(p) == "[QRY] Search", what="the menu")
+        press(p, "enter")
+        p.wait_for("Enter a query")
+        for key in "gopher":
+            press(p, key)
+        p.wait_for("gopher")
+        p.resize(70, 24)
+        p.wait_until(lambda p: "Enter a query" in p.dump() and "gopher" in p.dump() and
+                     p.row(2).endswith("] ╗"), what="the dialog at 70x24")
+        press(p, "s")
+        press(p, "enter")
+        p.wait_for("Found it")
+        assert srv.requests[-1] == b"/find\tgophers\r\n"
