@@ -65,10 +65,30 @@ static size_t UnknownSequenceLength(std::string_view bytes, bool more_may_follow
     return 1;
 }
 
+// The pasted text without control codes (C0, DEL, C1), so that a pasted
+// line feed or Escape is no key.
+static size_t PasteLength(std::string_view bytes, bool more_may_follow, std::string& key)
+{
+    size_t end = bytes.find(PasteEnd, PasteStart.size());
+    if (end == bytes.npos && more_may_follow) return 0;
+    std::string_view text = bytes.substr(PasteStart.size(), end - PasteStart.size());
+    key = KeyPaste;
+    for (size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = text[i];
+        if (c == 0xc2 && i + 1 < text.size() && (unsigned char)text[i + 1] <= 0x9f &&
+            (unsigned char)text[i + 1] >= 0x80)
+            ++i;
+        else if (c >= 32 && c != 127)
+            key += char(c);
+    }
+    return end == bytes.npos ? bytes.size() : end + PasteEnd.size();
+}
+
 size_t DecodeKey(std::string_view bytes, const std::vector<KeySequence>& known,
                  bool more_may_follow, std::string& key)
 {
     key.clear();
+    if (StartsWith(bytes, PasteStart)) return PasteLength(bytes, more_may_follow, key);
     unsigned char c = bytes[0];
     if (c != 0x1b) {
         key = c == 127 ? '\b' : c == '\n' ? '\r' : char(c);

@@ -15,9 +15,13 @@ struct KeySequence {
 // terminals usually send in either cursor-key mode.
 std::vector<KeySequence> KnownKeySequences(const std::vector<KeySequence>& own);
 
+// What a terminal in bracketed paste mode sends around a paste.
+inline constexpr std::string_view PasteStart = "\x1b[200~", PasteEnd = "\x1b[201~";
+
 // Decodes the first key of bytes (not empty) into key and returns how many
 // bytes it took; key is "" for a sequence nobody knows, which is swallowed
 // whole. Returns 0 while bytes could still grow into a longer sequence and
-// more may follow; with more_may_follow false a lone Escape is the key.
+// more may follow; with more_may_follow false a lone Escape is the key, and
+// a paste without its end takes all the bytes.
 size_t DecodeKey(std::string_view bytes, const std::vector<KeySequence>& known,
                  bool more_may_follow, std::string& key);

@@ -27,6 +27,8 @@ static bool ApplyEditKey(std::string& text, const std::string& key)
         text += key;
     } else if (key == KeyBackspace) {
         if (!text.empty()) text.pop_back();
+    } else if (IsPaste(key)) {
+        text += key.substr(KeyPaste.size());
     } else {
         return false;
     }

@@ -23,6 +23,10 @@ inline const std::string KeyF10 = "\xff\x44";
 // Not typed: the terminal changed size and the program has not taken the
 // new size yet (QueryScreenSize takes it); every wait until then ends with it.
 inline const std::string KeyResize = "\xff\x01";
+// A bracketed paste is one event: KeyPaste followed by the pasted text, its
+// control codes dropped.
+inline const std::string KeyPaste = "\xff\x02";
+inline bool IsPaste(const std::string& key) { return key.compare(0, 2, KeyPaste) == 0; }
 
 // Colours 0-15: black, blue, green, cyan, red, magenta, brown, light grey,
 // dark grey, light blue, light green, light cyan, light red, light magenta,

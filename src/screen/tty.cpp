@@ -27,8 +27,9 @@
 
 namespace {
 
-// How long the rest of a key sequence may take after its Escape.
-constexpr int SequenceWaitMs = 30;
+// How long the rest of a key sequence may take after its Escape, and the
+// rest of a paste after its start.
+constexpr int SequenceWaitMs = 30, PasteWaitMs = 1000;
 
 // What the signal handlers need, all set before they can run.
 struct termios SavedSettings, OwnSettings;
@@ -37,9 +38,9 @@ volatile sig_atomic_t Continued = 0;      // continued after a stop, not yet tak
 volatile sig_atomic_t Resized = 0;        // the window changed size, not yet taken up
 // Written by the handlers that set a flag, so that a wait for a key ends.
 int WakeFds[2] = {-1, -1};
-// Attributes off and cursor shown; then, up to ResetFullLength, the whole
-// screen for scrolling and the cursor on a fresh bottom line, for an ending
-// in the middle of a drawn screen.
+// Attributes off, cursor shown, paste unbracketed; then, up to
+// ResetFullLength, the whole screen for scrolling and the cursor on a fresh
+// bottom line, for an ending in the middle of a drawn screen.
 char ResetText[256];
 volatile size_t ResetLength = 0, ResetFullLength = 0;
 volatile sig_atomic_t ScreenAddressed = 0;
@@ -49,6 +50,14 @@ double MonotonicSeconds()
     timespec t;
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Terminals known to bracket a paste when asked to.
+bool BracketsPaste(const char* name)
+{
+    for (std::string_view kind : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty"})
+        if (std::string_view(name).substr(0, kind.size()) == kind) return true;
+    return false;
 }
 
 int MillisecondsUntil(double end)
@@ -94,6 +103,7 @@ private:
     void send();
 
     bool plain = true, addressed = false, restored = false;
+    std::string paste_on, paste_off;  // "" where the terminal does not bracket a paste
     int cols = 80, rows = 25, taken_cols = 0, taken_rows = 0;
     bool resize_pending = false;
     TermCaps caps;
@@ -123,6 +133,7 @@ bool TtyTerminal::lookUpTerminal()
     if (!name || !*name || tgetent(entry, name) != 1 || !tgetflag("am")) return false;
     caps = ReadTermCaps();
     if (caps.cm.empty()) return false;
+    if (BracketsPaste(name)) paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
     struct termios output;
     caps.newline_returns = tcgetattr(1, &output) == 0 && (output.c_oflag & OPOST) &&
                            (output.c_oflag & ONLCR);
@@ -163,6 +174,7 @@ void TtyTerminal::prepareReset()
     std::string text;
     Emit(text, caps.me);
     Emit(text, caps.ve);
+    text += paste_off;
     size_t short_length = text.size();
     EmitGoto(text, caps.cs, rows - 1, 0);
     EmitGoto(text, caps.cm, 0, rows - 1);
@@ -179,6 +191,7 @@ void TtyTerminal::address()
     if (addressed) return;
     addressed = true;
     screen = std::make_unique<DiffScreen>(caps, cols, rows);
+    out += paste_on;
     ScreenAddressed = 1;
 }
 
@@ -188,7 +201,7 @@ void TtyTerminal::takeUpSignals()
 {
     if (Continued) {
         Continued = 0;
-        if (screen) screen->forget();
+        if (screen) screen->forget(), out += paste_on;
     }
     if (Resized && !plain) {  // plain text is never laid out again
         Resized = 0;
@@ -268,9 +281,12 @@ void TtyTerminal::decodeInput()
 {
     for (size_t at = 0; at < input.size();) {
         std::string k;
-        size_t n = DecodeKey(std::string_view(input).substr(at), known, true, k);
+        std::string_view rest = std::string_view(input).substr(at);
+        size_t n = DecodeKey(rest, known, true, k);
         if (n == 0) {
-            if (readInput(SequenceWaitMs)) continue;
+            if (readInput(rest.substr(0, PasteStart.size()) == PasteStart ? PasteWaitMs
+                                                                           : SequenceWaitMs))
+                continue;
             n = DecodeKey(std::string_view(input).substr(at), known, false, k);
         }
         if (!k.empty()) keys.push_back(std::move(k));
