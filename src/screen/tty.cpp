@@ -34,6 +34,7 @@ constexpr int SequenceWaitMs = 30, PasteWaitMs = 1000;
 // What the signal handlers need, all set before they can run.
 struct termios SavedSettings, OwnSettings;
 volatile sig_atomic_t KeyboardTaken = 0;  // OwnSettings are in force
+bool KeyboardOwned = false;               // taken at start, given back only at the end
 volatile sig_atomic_t Continued = 0;      // continued after a stop, not yet taken up
 volatile sig_atomic_t Resized = 0;        // the window changed size, not yet taken up
 // Written by the handlers that set a flag, so that a wait for a key ends.
@@ -201,6 +202,10 @@ void TtyTerminal::takeUpSignals()
 {
     if (Continued) {
         Continued = 0;
+        if (KeyboardOwned && !KeyboardTaken) {
+            tcsetattr(0, TCSADRAIN, &OwnSettings);
+            KeyboardTaken = 1;
+        }
         if (screen) screen->forget(), out += paste_on;
     }
     if (Resized && !plain) {  // plain text is never laid out again
@@ -312,7 +317,7 @@ bool TtyTerminal::wait(int ms)
 {
     double end = MonotonicSeconds() + ms / 1000.0;
     for (int left = ms; keys.empty(); left = ms < 0 ? -1 : MillisecondsUntil(end)) {
-        takeUpSignals();
+        flush();  // after a stop: the keyboard taken again, the screen sent whole
         resize_pending = !sizeTaken();
         if (resize_pending) return true;
         if (input_ended) {
@@ -322,7 +327,6 @@ bool TtyTerminal::wait(int ms)
         }
         if (readInput(left)) decodeInput();
         else if (left == 0) return false;
-        if (Continued) flush();
     }
     return true;
 }
@@ -379,6 +383,7 @@ void TtyTerminal::restore()
     send();
     if (KeyboardTaken) tcsetattr(0, TCSADRAIN, &SavedSettings);
     KeyboardTaken = 0;
+    KeyboardOwned = false;
 }
 
 TtyTerminal* Tty = nullptr;
@@ -418,6 +423,12 @@ void NoteResize(int)
     Wake();
 }
 
+void NoteContinue(int)
+{
+    Continued = 1;
+    Wake();
+}
+
 void Handle(int sig, void (*handler)(int), int flags)
 {
     struct sigaction act {};
@@ -427,13 +438,13 @@ void Handle(int sig, void (*handler)(int), int flags)
     sigaction(sig, &act, nullptr);
 }
 
-// Ctrl-Z: the shell gets its settings while the program is stopped, and the
-// program its own again when continued; what was drawn is sent again.
+// Ctrl-Z: the shell gets its settings while the program is stopped; once
+// continued, the next wait takes the keyboard again and sends the screen.
 void StopBySignal(int sig)
 {
     int saved_errno = errno;
-    bool taken = KeyboardTaken;
     GiveBackFromSignal();
+    KeyboardTaken = 0;
     Handle(sig, SIG_DFL, 0);
     sigset_t stop;
     sigemptyset(&stop);
@@ -441,9 +452,6 @@ void StopBySignal(int sig)
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(sig);  // stopped here until continued
     Handle(sig, StopBySignal, 0);
-    if (taken) tcsetattr(0, TCSANOW, &OwnSettings);
-    Continued = 1;
-    Wake();
     errno = saved_errno;
 }
 
@@ -459,17 +467,28 @@ void OpenWakePipe()
     }
 }
 
+// Every signal that ends the program gives the terminal back first, a
+// crash and an abort (an allocation failure, a failed check) included; the
+// handlers run on a stack of their own, so an overflow of the stack can too.
 void InstallSignalHandlers()
 {
+    static char own_stack[64 * 1024];
+    stack_t alternate{};
+    alternate.ss_sp = own_stack;
+    alternate.ss_size = sizeof own_stack;
+    sigaltstack(&alternate, nullptr);
     signal(SIGPIPE, SIG_IGN);
     OpenWakePipe();
     Handle(SIGWINCH, NoteResize, SA_RESTART);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) {
+    Handle(SIGCONT, NoteContinue, SA_RESTART);
+    for (int sig : {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP, SIGABRT,   SIGSEGV,
+                    SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2,
+                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT}) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // e.g. under nohup
-        if (sig == SIGTSTP) Handle(sig, StopBySignal, 0);
-        else Handle(sig, EndBySignal, SA_RESETHAND);
+        if (sig == SIGTSTP) Handle(sig, StopBySignal, SA_ONSTACK);
+        else Handle(sig, EndBySignal, SA_RESETHAND | SA_ONSTACK);
     }
 }
 
@@ -484,6 +503,7 @@ void TakeKeyboard()
     OwnSettings.c_cc[VMIN] = 1;
     OwnSettings.c_cc[VTIME] = 0;
     KeyboardTaken = 1;
+    KeyboardOwned = true;
     tcsetattr(0, TCSADRAIN, &OwnSettings);
 }
 
