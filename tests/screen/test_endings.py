@@ -7,12 +7,12 @@ import signal
 import time
 
 import pexpect
-import pyte
 import pytest
 
 from fixtures.gopher_server import File, GopherServer
 from fixtures.screen import KEYS, binary
-from screen.test_terminal import program_pid, settings_around
+from screen.test_signals import Feed
+from screen.test_terminal import program_pid, settings_around, stopped_in_job_shell
 
 
 def run_in_shell(args, limit=None):
@@ -58,24 +58,17 @@ def test_an_allocation_failure_gives_the_terminal_back(tmp_path):
 
 
 def test_after_a_stop_the_whole_screen_is_drawn_again():
-    env = dict(os.environ, TERM="xterm-256color", PS1="ready> ", HISTFILE="/dev/null")
-    shell = pexpect.spawn("/bin/bash", ["--norc", "--noprofile", "-i"], env=env,
-                          dimensions=(25, 80), timeout=10)
-    screen = pyte.Screen(80, 25)
-    stream = pyte.ByteStream(screen)
+    feed = Feed()
+    shell = stopped_in_job_shell()
+    shell.logfile_read = feed
+    screen = feed.screen
     try:
-        shell.expect(b"ready> ")
-        shell.sendline(binary())
-        shell.expect(b"gopher://")
-        time.sleep(0.3)
-        shell.send(b"\x1a")  # Ctrl-Z
-        shell.expect(b"ready> ")
         shell.sendline(b"echo shell was here; fg")
         shell.expect(b"shell was here")
         deadline = time.monotonic() + 5
         while True:
             try:
-                stream.feed(shell.read_nonblocking(65536, timeout=0.3))
+                shell.read_nonblocking(65536, timeout=0.3)
             except pexpect.TIMEOUT:
                 pass
             shown = "\n".join(screen.display)

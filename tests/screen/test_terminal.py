@@ -136,17 +136,24 @@ def test_a_connection_failure_gives_the_terminal_settings_back():
     assert after == before
 
 
-def test_a_stopped_program_gets_its_keyboard_back_when_continued():
+def stopped_in_job_shell():
+    """An interactive bash that started the program and stopped it with
+    Ctrl-Z: its prompt "ready> " is back."""
     env = dict(os.environ, TERM="xterm-256color", PS1="ready> ", HISTFILE="/dev/null")
     shell = pexpect.spawn("/bin/bash", ["--norc", "--noprofile", "-i"], env=env,
                           dimensions=(25, 80), timeout=10)
+    shell.expect(b"ready> ")
+    shell.sendline(binary())
+    shell.expect(b"gopher://")
+    time.sleep(0.2)
+    shell.send(b"\x1a")  # Ctrl-Z
+    shell.expect(b"ready> ")
+    return shell
+
+
+def test_a_stopped_program_gets_its_keyboard_back_when_continued():
+    shell = stopped_in_job_shell()
     try:
-        shell.expect(b"ready> ")
-        shell.sendline(binary())
-        shell.expect(b"gopher://")
-        time.sleep(0.2)
-        shell.send(b"\x1a")  # Ctrl-Z
-        shell.expect(b"ready> ")
         shell.sendline('fg; echo "ended $?"')
         time.sleep(0.5)
         shell.send(KEYS["esc"])
