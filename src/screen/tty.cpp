@@ -53,17 +53,17 @@ double MonotonicSeconds()
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
+int MillisecondsUntil(double end)
+{
+    return std::max(0, int(std::ceil((end - MonotonicSeconds()) * 1000)));
+}
+
 // Terminals known to bracket a paste when asked to.
 bool BracketsPaste(const char* name)
 {
     for (std::string_view kind : {"xterm", "tmux", "screen", "rxvt", "alacritty", "foot", "kitty"})
         if (std::string_view(name).substr(0, kind.size()) == kind) return true;
     return false;
-}
-
-int MillisecondsUntil(double end)
-{
-    return std::max(0, int(std::ceil((end - MonotonicSeconds()) * 1000)));
 }
 
 // Until the first move or clear the terminal is written like a stream
@@ -206,7 +206,10 @@ void TtyTerminal::takeUpSignals()
             tcsetattr(0, TCSADRAIN, &OwnSettings);
             KeyboardTaken = 1;
         }
-        if (screen) screen->forget(), out += paste_on;
+        if (screen) {
+            screen->forget();
+            out += paste_on;
+        }
     }
     if (Resized && !plain) {  // plain text is never laid out again
         Resized = 0;
@@ -214,7 +217,7 @@ void TtyTerminal::takeUpSignals()
         takeSize();
         if (cols != old_cols || rows != old_rows) {
             if (screen) screen->resize(cols, rows);
-            if (!plain) prepareReset();
+            prepareReset();
         }
     }
 }
@@ -481,9 +484,12 @@ void InstallSignalHandlers()
     OpenWakePipe();
     Handle(SIGWINCH, NoteResize, SA_RESTART);
     Handle(SIGCONT, NoteContinue, SA_RESTART);
-    for (int sig : {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT, SIGTSTP, SIGABRT,   SIGSEGV,
-                    SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP, SIGSYS,  SIGUSR1,   SIGUSR2,
-                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT}) {
+    std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP, SIGABRT,
+                                SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,
+                                SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                                SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
+    for (int sig : signals) {
         struct sigaction old {};
         sigaction(sig, nullptr, &old);
         if (old.sa_handler == SIG_IGN) continue;  // e.g. under nohup
