@@ -53,9 +53,9 @@ def test_host_name_is_resolved_first(server, tmp_path):
     assert (code, lines) == (0, ["Resolving..."] + fetched("/find") + [SAVED])
 
 
-def test_spaces_around_the_name_are_trimmed_and_later_arguments_unread(server, tmp_path):
+def test_spaces_around_the_name_are_trimmed_and_later_arguments_ignored(server, tmp_path):
     code, lines = run(["gopher://127.0.0.1:%d/0/find" % server.port, "--saveto=  out  ",
-                       "--help", "--proxy=127.0.0.1"], tmp_path)
+                       "--help", "127.0.0.1:1/0/other"], tmp_path)
     assert (code, lines) == (0, fetched("/find") + [SAVED])
     assert (tmp_path / "out").read_bytes() == b"found"
 
