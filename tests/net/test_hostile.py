@@ -9,7 +9,7 @@ import pytest
 from fixtures.gopher_server import File, GopherServer, Reset
 from fixtures.proxy import ConnectProxy
 from fixtures.screen import Program, binary
-from screen.browsing import press
+from screen.browsing import press, wait_message
 
 BIG = 50 << 20
 
@@ -75,10 +75,13 @@ def test_a_menu_of_a_million_lines_browses_to_its_end(tmp_path):
             quit_program(p)
 
 
-def test_a_reset_in_the_middle_of_a_text_shows_what_arrived(tmp_path):
+def test_a_reset_in_the_middle_of_a_text_is_an_interruption_that_shows_what_arrived(tmp_path):
     lines = b"".join(b"Line %05d of a text cut short\r\n" % n for n in range(1, 20001))
     with GopherServer({"/cut": Reset(lines)}) as srv:
         with Program(["gopher://127.0.0.1:%d/0/cut" % srv.port]) as p:
+            wait_message(p, "The transfer was interrupted. Showing what has arrived. "
+                            "Press any key...", timeout=20)
+            press(p, " ")
             p.wait_until(lambda p: p.row(3).startswith("║Line 00001 of a text cut short") and
                          p.row(25).startswith(" File size: "), timeout=20, what="the text")
             # All or part of it: whatever the reset left, shown from the start.
