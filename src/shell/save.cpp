@@ -45,6 +45,16 @@ bool TakeName(const std::string& from, const std::string& to)
     return true;
 }
 
+// A name too long for its directory would be refused only at the end.
+bool NameFits(const std::string& name)
+{
+    std::string directory = DirectoryOf(name);
+    long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (longest < 0 || name.size() - directory.size() <= size_t(longest)) return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
 }  // namespace
 
 NewFile::~NewFile()
@@ -66,6 +76,7 @@ bool NewFile::fail()
 bool NewFile::create(const std::string& target)
 {
     name = target;
+    if (!NameFits(name)) return fail();
     for (int n = 0; n < NameTries && fd < 0; ++n) {
         std::string candidate = TemporaryName(name);
         fd = CreateUnfinishedFile(candidate);
