@@ -1,7 +1,6 @@
 #include "net/fetch.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -249,11 +248,7 @@ TEST_F(Fetch, AResetInterruptsTheFetchAndKeepsWhatArrived)
         ReadUntil(fd, "\r\n");
         SendAll(fd, "part");
         usleep(50000);
-        linger abort{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        int null = open("/dev/null", O_RDONLY);  // closes the socket at once
-        dup2(null, fd);
-        close(null);
+        ResetConnection(fd);
     });
     FetchResource("127.0.0.1", peer.port, "/x", "");
     EXPECT_TRUE(FetchInterrupted);

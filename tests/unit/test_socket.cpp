@@ -1,6 +1,5 @@
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -424,13 +423,7 @@ TEST(Socket, APeerThatResetsClosesTheConnectionAsAFailure)
     LoopbackPeer peer([](int fd) {
         ReadUntil(fd, "\n");
         SendAll(fd, "before");
-        linger abort{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-        // Closes the socket at once, before the peer's own shutdown could
-        // end the stream in order; fd stays a valid descriptor.
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, fd);
-        close(null);
+        ResetConnection(fd);
     });
     chi::socket connection;
     ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
@@ -464,18 +457,16 @@ TEST(Socket, ALookupOrAConnectLeftWhenGivenUp)
     EXPECT_EQ(address, inet_addr("127.0.0.1"));
     // A listener whose queue is full and never accepted from: new
     // handshakes go unanswered, and the connect waits until given up.
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port;
+    int listener = LoopbackListener(0, port);
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof where;
-    bind(listener, reinterpret_cast<sockaddr*>(&where), length);
-    listen(listener, 0);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
+    where.sin_port = htons(uint16_t(port));
     std::vector<int> fillers;
     for (bool answered = true; answered && fillers.size() < 8;) {
         int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&where), length);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
         pollfd watch{fd, POLLOUT, 0};
         answered = poll(&watch, 1, 200) > 0;
         fillers.push_back(fd);
@@ -483,7 +474,7 @@ TEST(Socket, ALookupOrAConnectLeftWhenGivenUp)
     chi::socket connection;
     auto asked = std::chrono::steady_clock::now();
     FinishWithin(3, [&] {
-        EXPECT_EQ(connection.connect_to("127.0.0.1", ntohs(where.sin_port), [&] {
+        EXPECT_EQ(connection.connect_to("127.0.0.1", port, [&] {
             return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300);
         }), chi::gave_up);
     }, "a connect given up");
