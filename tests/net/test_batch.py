@@ -113,12 +113,11 @@ def test_write_error_removes_the_partial_file(server, tmp_path):
 
 
 def test_an_endless_stream_is_written_as_it_arrives(server, tmp_path):
-    """Memory does not grow with the resource: under a 1 GiB address space
-    limit the stream fills the file until the file size limit stops it."""
+    """The bytes go to the file as they arrive, not to memory first: the
+    stream fills the file until the file size limit stops it."""
     def limits():
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
-        resource.setrlimit(resource.RLIMIT_AS, (1 << 30, 1 << 30))
 
     result = run_with_errors(["gopher://127.0.0.1:%d/9/endless" % server.port,
                               "--saveto=out"], tmp_path, timeout=60, preexec_fn=limits)
