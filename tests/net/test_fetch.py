@@ -3,6 +3,7 @@
 # connection that cannot be made, downloads cut short, and a closed standard
 # output.
 import os
+import resource
 import select
 import signal
 import socket
@@ -10,7 +11,7 @@ import time
 
 import pexpect
 
-from fixtures.gopher_server import GopherServer, Reset, Slow, Stall
+from fixtures.gopher_server import GopherServer, Reset, Slow, Stall, Stream
 from fixtures.screen import Program, binary
 from fixtures.loopback import free_port
 from screen.browsing import field_shows, press, type_field, wait_message
@@ -130,3 +131,23 @@ def test_a_download_cut_by_a_reset_or_a_signal_keeps_no_file(tmp_path):
                     p.kill(signal.SIGTERM)
                     assert p.wait_exit() == -signal.SIGTERM
                 assert os.listdir(tmp_path) == [], selector
+
+
+def test_a_download_goes_to_its_file_as_it_arrives(tmp_path):
+    """An endless stream fills the file until the file size limit stops it;
+    held in memory first, it would never reach the file."""
+    cwd = str(tmp_path) + "/"
+    limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    with GopherServer({"/endless": Stream()}) as srv:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, limit[1]))
+        try:  # the child inherits the limit, and the SIGXFSZ python ignores
+            p = Program(["127.0.0.1:%d/9/endless" % srv.port], cwd=cwd, timeout=30)
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, limit)
+        with p:
+            p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+            type_field(p, 13, 23, 36, cwd, "out")
+            press(p, "enter")
+            wait_message(p, "An error condition occurred. The file could not be saved. "
+                            "Press any key...", timeout=30)
+            assert os.listdir(tmp_path) == []
