@@ -12,8 +12,8 @@
 #include <random>
 
 #include "common/state.h"
-#include "common/url.h"
 #include "common/unfinished.h"
+#include "common/url.h"
 #include "net/fetch.h"
 #include "screen/terminal.h"
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 
+// One at a time: the program's endings know one temporary file.
 class NewFile {
 public:
     NewFile() = default;
