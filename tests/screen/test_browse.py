@@ -261,7 +261,7 @@ def test_a_download_that_cannot_be_written_is_reported(site, tmp_path):
         press(p, "enter")
         wait_message(p, "An error condition occurred. The file could not be saved. "
                         "Press any key...")
-        assert site.requests == [b"/bin\r\n"] and os.listdir(tmp_path) == []
+        assert site.requests == [] and os.listdir(tmp_path) == []  # found before any request
 
 
 def test_help_refresh_limit_and_quitting_from_a_menu(site):

@@ -1,13 +1,16 @@
 #include "shell/save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "net/fetch.h"
 #include "screen_test.h"
@@ -75,4 +78,67 @@ TEST_F(Save, FileSizeBeyondTheArrayEndsTheProgram)
     FileSize = 1025;
     EXPECT_EXIT(SaveBufferToFile(dir / "out"), ::testing::ExitedWithCode(1), "");
     EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+TEST_F(Save, ANewFileAppearsOnlyWholeAndNeverReplacesOne)
+{
+    fs::path out = dir / "out";
+    {
+        NewFile file;
+        ASSERT_TRUE(file.create(out));
+        EXPECT_TRUE(file.write("abc", 3));
+        EXPECT_FALSE(fs::exists(out));
+        std::vector<fs::path> beside(fs::directory_iterator(dir), {});
+        ASSERT_EQ(beside.size(), 1u);  // the temporary file, in the same directory
+        EXPECT_EQ(Contents(beside[0]), "abc");
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(Contents(out), "abc");
+    {
+        NewFile file;
+        ASSERT_TRUE(file.create(out));
+        file.write("xyz", 3);
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error, EEXIST);
+    }
+    EXPECT_EQ(Contents(out), "abc");
+    {
+        NewFile file;  // given up: never committed
+        ASSERT_TRUE(file.create(dir / "other"));
+        file.write("part", 4);
+    }
+    std::vector<fs::path> left(fs::directory_iterator(dir), {});
+    EXPECT_EQ(left, std::vector<fs::path>{out});
+}
+
+TEST_F(Save, ANewFileThatCannotBeCreatedSaysWhy)
+{
+    std::ofstream(dir / "plain") << "x";
+    struct Case {
+        fs::path name;
+        int error;
+    } cases[] = {
+        {dir / "missing" / "out", ENOENT},
+        {dir / "plain" / "out", ENOTDIR},
+        {dir / (std::string(5000, 'n')), ENAMETOOLONG},
+    };
+    for (auto& c : cases) {
+        NewFile file;
+        EXPECT_FALSE(file.create(c.name)) << c.name;
+        EXPECT_EQ(file.error, c.error) << c.name;
+        EXPECT_FALSE(file.write("x", 1));
+        EXPECT_FALSE(file.commit());
+    }
+    std::vector<fs::path> left(fs::directory_iterator(dir), {});
+    EXPECT_EQ(left, std::vector<fs::path>{dir / "plain"});
+}
+
+TEST_F(Save, ANewFileHasTheModeOfAnyNewFile)
+{
+    mode_t mask = umask(022);
+    NewFile file;
+    ASSERT_TRUE(file.create(dir / "out"));
+    ASSERT_TRUE(file.commit());
+    umask(mask);
+    EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0644));
 }
