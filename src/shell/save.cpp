@@ -1,5 +1,5 @@
-// NewFile, and the two ways a resource reaches one: the page held in
-// FileBuffer, or the bytes of a fetch as they arrive.
+// NewFile, and a download that streams the bytes of a fetch into one as
+// they arrive.
 #include "shell/save.h"
 
 #include <fcntl.h>
@@ -8,14 +8,12 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 
 #include "common/state.h"
 #include "common/unfinished.h"
 #include "common/url.h"
 #include "net/fetch.h"
-#include "screen/terminal.h"
 
 namespace {
 
@@ -110,17 +108,6 @@ bool NewFile::commit()
     return true;
 }
 
-bool SaveBufferToFile(const std::string& name)
-{
-    if (FileSize < 0 || uint64_t(FileSize) > FileBuffer.size()) {
-        WriteText("DEBUG: Error condition, FileSize > FileBuffer!", true);
-        std::exit(1);
-    }
-    NewFile file;
-    return !(file.create(name) && file.write(FileBuffer.data(), size_t(FileSize)) &&
-             file.commit());
-}
-
 bool FileExists(const std::string& name)
 {
     std::FILE* file = std::fopen(name.c_str(), "rb");
@@ -132,11 +119,9 @@ SaveResult DownloadToFile(const std::string& name, const std::string& locator)
 {
     std::string host = GetUrlPart(locator, "server"), selector = GetUrlPart(locator, "selector");
     int port = RoundedNumber(GetUrlPart(locator, "port"));
-    if (SkipView) {
-        // The fetch fetches nothing: the page still held is what is saved.
-        FetchResource(host, port, selector, "");
-        return {SaveBufferToFile(name) ? SaveOutcome::NotWritten : SaveOutcome::Saved, 0};
-    }
+    // A download always fetches: no page held in FileBuffer is the resource
+    // to save (an earlier download went to its own file).
+    SkipView = false;
     NewFile file;
     if (!file.create(name)) return {SaveOutcome::NotWritten, file.error};
     FetchResource(host, port, selector, "",

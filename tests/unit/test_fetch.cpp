@@ -273,8 +273,11 @@ TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfFileBuffer)
         });
         EXPECT_EQ(FileSize, 0);
         EXPECT_EQ(FetchInterrupted, !accepting);  // a sink that refuses stops the transfer
-        if (accepting) EXPECT_TRUE(got == reply);
-        else EXPECT_LT(got.size(), reply.size());
-        if (accepting) EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[3.00 MiB]   ");
+        if (accepting) {
+            EXPECT_TRUE(got == reply);
+            EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[3.00 MiB]   ");
+        } else {
+            EXPECT_LT(got.size(), reply.size());
+        }
     }
 }
