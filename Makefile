@@ -16,10 +16,12 @@ build: deps
 	@$(CMAKE) $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Without ARGS: the demo site of demo/, served on 127.0.0.1 for the run.
+# Without ARGS: the demo site of demo/, served on 127.0.0.1 for the run, with
+# build/demo-downloads as the directory downloads start in.
 run: build
 	@if [ -n "$(ARGS)" ]; then $(BUILD)/tmarten $(ARGS); \
-	else TMARTEN=$(BUILD)/tmarten sh scripts/demo; fi
+	else TMARTEN=$(abspath $(BUILD))/tmarten DOWNLOADS=$(abspath $(BUILD))/demo-downloads \
+	    sh scripts/demo; fi
 
 # Every test: the suite on the plain build, the whole suite again on a build
 # with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, the
@@ -50,7 +52,7 @@ fuzz: deps
 	sh scripts/fuzz $(or $(FUZZ_SECONDS),60)
 
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf $(BUILD) build-asan build-tsan build-fuzz

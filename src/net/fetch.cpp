@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "common/state.h"
 #include "net/proxy.h"
@@ -16,6 +17,8 @@
 ByteArray FileBuffer(1024);
 int64_t FileSize = 0;
 bool FetchInterrupted = false;
+bool FetchTooLarge = false;
+int FetchFailure = 0;
 HostCacheEntry HostCache[20];
 
 namespace {
@@ -62,24 +65,46 @@ std::string AmountText(int64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-// Takes the response into FileBuffer until the server closes the
-// connection, doubling FileBuffer whenever it is full.
-void ReceiveResource(Transfer& transfer, double& last_progress)
+// The next bytes into FileBuffer, doubled whenever it is full. A page past
+// ViewLimit, or beyond the memory there is, interrupts the transfer.
+void TakeIntoFileBuffer(Transfer& transfer)
 {
+    if (FileSize == ViewLimit) {
+        char beyond;
+        if (TakeArrived(transfer, &beyond, 1) > 0) transfer.interrupted = FetchTooLarge = true;
+        return;
+    }
+    if (size_t(FileSize) == FileBuffer.size() &&
+        !FileBuffer.resize(size_t(std::min<int64_t>(2 * int64_t(FileBuffer.size()), ViewLimit)))) {
+        transfer.interrupted = true;
+        return;
+    }
+    int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, TakeAtMost));
+    FileBuffer.prepare(size_t(FileSize), size_t(room));
+    FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
+}
+
+// Takes the response until the server closes the connection: into
+// FileBuffer, or through sink a piece at a time.
+void ReceiveResource(Transfer& transfer, const ByteSink& sink, double& last_progress)
+{
+    std::vector<char> piece(sink ? size_t(TakeAtMost) : 0);
+    int64_t received = 0;
     while (!TransferDone(transfer) && !transfer.interrupted) {
         if (!BatchMode && std::fabs(NowSeconds() - last_progress) > ProgressEverySeconds) {
-            ShowProgress(FileSize);
+            ShowProgress(received);
             last_progress = NowSeconds();
         }
-        if (size_t(FileSize) == FileBuffer.size() &&
-            !FileBuffer.resize(std::max<size_t>(2 * FileBuffer.size(), 1024))) {
-            transfer.interrupted = true;  // out of memory: what arrived is not all
-            break;
+        if (!sink) {
+            TakeIntoFileBuffer(transfer);
+            received = FileSize;
+            continue;
         }
-        int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, TakeAtMost));
-        FileBuffer.prepare(size_t(FileSize), size_t(room));
-        FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
+        int taken = TakeArrived(transfer, piece.data(), int(piece.size()));
+        if (taken > 0 && !sink(piece.data(), size_t(taken))) transfer.interrupted = true;
+        received += taken;
     }
+    if (!BatchMode) ShowProgress(received);
 }
 
 void SendRequest(chi::socket& connection, const std::string& selector, const std::string& query)
@@ -92,54 +117,66 @@ void SendRequest(chi::socket& connection, const std::string& selector, const std
 }
 
 void FetchOverNetwork(const std::string& address, int target_port, const std::string& host,
-                      int port, const std::string& selector, const std::string& query)
+                      int port, const std::string& selector, const std::string& query,
+                      const ByteSink& sink)
 {
-    FileBuffer.renew(1024);
-    FileSize = 0;
     double last_progress = NowSeconds();
     ShowMessage("Connecting to " + address + "...", 0);
     chi::socket connection;
-    int status = connection.connect_to(address, target_port);
+    int status = connection.connect_to(address, target_port, UserPressedEscape);
+    if (status == chi::gave_up) {
+        FetchInterrupted = true;
+        return;
+    }
     if (status != 0) QuitProgram("Network error: " + chi::status_text(status));
     ShowMessage("Waiting for data from " + address + "...", 0);
     Transfer transfer(connection);
     if (ProxyHost.empty() || OpenProxyTunnel(transfer, host, port)) {
         SendRequest(connection, selector, query);
-        ReceiveResource(transfer, last_progress);
-        if (!BatchMode) ShowProgress(FileSize);
+        ReceiveResource(transfer, sink, last_progress);
     }
     FetchInterrupted = transfer.interrupted;
+    FetchFailure = connection.failure();
     Pause(1);
 }
 
 }  // namespace
 
 void FetchResource(const std::string& host, int port, const std::string& selector,
-                   const std::string& query)
+                   const std::string& query, const ByteSink& sink)
 {
     const std::string& target = ProxyHost.empty() ? host : ProxyHost;
     int target_port = ProxyHost.empty() ? port : ProxyPort;
     bool unresolved = false;
     std::string address = target;
+    FetchInterrupted = FetchTooLarge = false;
+    FetchFailure = 0;
     if (!SkipView && !IsIPv4Address(target)) {
         ShowMessage("Resolving...", 0);
-        address = ResolveHost(target);
+        address = ResolveHost(target, UserPressedEscape);
         if (address == "!1") {
             ShowMessage("ERROR: Failed to resolve host!", 1000);
             HistoryMark = DoNotHistorize;
             SkipView = unresolved = true;
         }
     }
-    FetchInterrupted = false;
-    if (!SkipView) FetchOverNetwork(address, target_port, host, port, selector, query);
+    if (!SkipView) {
+        FileBuffer.renew(1024);
+        FileSize = 0;
+        // Escape while resolving ends the fetch as Escape in the transfer does.
+        if (address.empty()) FetchInterrupted = true;
+        else FetchOverNetwork(address, target_port, host, port, selector, query, sink);
+    }
     SkipView = unresolved;
 }
 
-std::string ResolveHost(const std::string& name)
+std::string ResolveHost(const std::string& name, const std::function<bool()>& give_up)
 {
     std::string address = name.empty() ? "" : CachedAddress(name);
     if (!address.empty()) return address;
-    uint32_t found = chi::resolve_ipv4(name);
+    uint32_t found;
+    if (!give_up) found = chi::resolve_ipv4(name);
+    else if (!chi::resolve_ipv4_unless(name, give_up, found)) return "";
     if (found == 0 || found == 0xffffffffu) return "!1";
     address = FormatIPv4(found);
     std::move_backward(HostCache, HostCache + 19, HostCache + 20);

@@ -18,14 +18,15 @@ double MonotonicSeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool EscapePressed()
+}  // namespace
+
+bool UserPressedEscape()
 {
+    if (BatchMode) return false;
     bool escape = false;
     for (std::string key; !(key = ReadKey()).empty();) escape = escape || key == KeyEscape;
     return escape;
 }
-
-}  // namespace
 
 Transfer::Transfer(chi::socket& connection)
     : connection(connection), last_arrival(MonotonicSeconds())
@@ -39,11 +40,13 @@ int TakeArrived(Transfer& transfer, char* destination, int count)
     double now = MonotonicSeconds();
     if (taken > 0) transfer.last_arrival = now;
     else if (now - transfer.last_arrival >= SilenceLimitSeconds) transfer.interrupted = true;
-    if (!BatchMode && EscapePressed()) transfer.interrupted = true;
+    if (UserPressedEscape()) transfer.interrupted = true;
     return taken;
 }
 
-bool TransferDone(const Transfer& transfer)
+bool TransferDone(Transfer& transfer)
 {
-    return transfer.connection.closed() && transfer.connection.pending() == 0;
+    if (!transfer.connection.closed() || transfer.connection.pending() != 0) return false;
+    if (transfer.connection.failure() != 0) transfer.interrupted = true;
+    return true;
 }

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string_view>
 
 namespace chi {
@@ -36,31 +37,46 @@ const char* const StatusTexts[] = {
     "Failed listening",
 };
 
-// Connects a blocking socket, giving up after limit_ms; the socket is left
-// blocking again.
-bool ConnectWithin(int fd, const sockaddr_in& address, int limit_ms)
+constexpr int GiveUpSliceMs = 100;
+
+enum class Connected { yes, no, given_up };
+
+// Connects a blocking socket, giving up after limit_ms or when give_up says
+// so; the socket is left blocking again.
+Connected ConnectWithin(int fd, const sockaddr_in& address, int limit_ms,
+                        const give_up_check& give_up)
 {
     int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return false;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return Connected::no;
     int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (result != 0 && errno != EINPROGRESS) return false;
+    if (result != 0 && errno != EINPROGRESS) return Connected::no;
     if (result != 0) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
         pollfd watch{fd, POLLOUT, 0};
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            int ready = poll(&watch, 1, std::max<int>(0, left.count()));
+            int ready = poll(&watch, 1, std::clamp<int>(left.count(), 0, GiveUpSliceMs));
             if (ready > 0) break;
-            if (ready == 0 || errno != EINTR) return false;
+            if (ready < 0 && errno != EINTR) return Connected::no;
+            if (give_up && give_up()) return Connected::given_up;
+            if (ready == 0 && left.count() <= 0) return Connected::no;
         }
         int error = 0;
         socklen_t length = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return false;
+            return Connected::no;
     }
-    return fcntl(fd, F_SETFL, flags) == 0;
+    return fcntl(fd, F_SETFL, flags) == 0 ? Connected::yes : Connected::no;
 }
+
+// A lookup that its waiter may leave: the thread keeps the job alive.
+struct Lookup {
+    std::mutex lock;
+    std::condition_variable done_signal;
+    bool done = false;
+    uint32_t address = INADDR_NONE;
+};
 
 std::string HostPart(std::string host)
 {
@@ -95,12 +111,45 @@ uint32_t resolve_ipv4(const std::string& host)
 {
     in_addr_t dotted = inet_addr(host.c_str());
     if (dotted != INADDR_NONE) return dotted;
-    hostent* entry = gethostbyname(HostPart(host).c_str());
-    if (!entry || entry->h_addrtype != AF_INET || entry->h_length != 4 || !entry->h_addr_list[0])
+    // The reentrant lookup: an abandoned one may still run on its thread.
+    hostent entry, *found = nullptr;
+    std::vector<char> scratch(1024);
+    int error = 0;
+    while (gethostbyname_r(HostPart(host).c_str(), &entry, scratch.data(), scratch.size(), &found,
+                           &error) == ERANGE)
+        scratch.resize(2 * scratch.size());
+    if (!found || found->h_addrtype != AF_INET || found->h_length != 4 || !found->h_addr_list[0])
         return INADDR_NONE;
     uint32_t address;
-    std::memcpy(&address, entry->h_addr_list[0], 4);
+    std::memcpy(&address, found->h_addr_list[0], 4);
     return address;
+}
+
+bool resolve_ipv4_unless(const std::string& host, const give_up_check& give_up,
+                         uint32_t& address)
+{
+    auto lookup = std::make_shared<Lookup>();
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    std::thread([lookup, host] {
+        uint32_t found = resolve_ipv4(host);
+        std::lock_guard<std::mutex> hold(lookup->lock);
+        lookup->address = found;
+        lookup->done = true;
+        lookup->done_signal.notify_all();
+    }).detach();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::unique_lock<std::mutex> hold(lookup->lock);
+    while (!lookup->done_signal.wait_for(hold, std::chrono::milliseconds(GiveUpSliceMs),
+                                         [&] { return lookup->done; })) {
+        hold.unlock();
+        bool leave = give_up();
+        hold.lock();
+        if (leave && !lookup->done) return false;
+    }
+    address = lookup->address;
+    return true;
 }
 
 socket::socket() : send_queue(InitialCapacity), recv_buffer(InitialCapacity)
@@ -128,7 +177,7 @@ socket::~socket()
     if (owned_handle != -1) close(owned_handle);
 }
 
-int socket::connect_to(const std::string& host, int port)
+int socket::connect_to(const std::string& host, int port, const give_up_check& give_up)
 {
     uint32_t address = resolve_ipv4(host);
     if (address == INADDR_NONE) return 2;
@@ -144,9 +193,10 @@ int socket::connect_to(const std::string& host, int port)
     peer_address.sin_family = AF_INET;
     peer_address.sin_port = htons(uint16_t(port));
     peer_address.sin_addr.s_addr = address;
-    if (!ConnectWithin(fd, peer_address, ConnectLimitMs)) {
+    Connected connected = ConnectWithin(fd, peer_address, ConnectLimitMs, give_up);
+    if (connected != Connected::yes) {
         close(fd);
-        return 3;
+        return connected == Connected::given_up ? gave_up : 3;
     }
     owned_handle = fd;
     {
@@ -193,8 +243,11 @@ void socket::send_loop()
         std::memcpy(chunk.data(), send_queue.data() + send_start, n);
         lock.unlock();
         ssize_t sent = ::send(fd, chunk.data(), n, MSG_NOSIGNAL);
+        int error = errno;
         lock.lock();
+        if (sent < 0 && (error == EINTR || error == EAGAIN)) continue;
         if (sent <= 0) {
+            if (sent < 0) failed_with = error;
             send_start = send_end = 0;
             lock.unlock();
             disconnect();
@@ -222,7 +275,10 @@ void socket::receive_loop()
             fd = handle;
         }
         ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) {
+            // A reset is no end of the resource: the reader must know.
+            if (n < 0) failed_with = errno;
             disconnect();
             continue;
         }
@@ -297,6 +353,11 @@ int socket::pending() const
 bool socket::closed() const
 {
     return handle == -1;
+}
+
+int socket::failure() const
+{
+    return failed_with;
 }
 
 bool socket::consume(int count)

@@ -6,12 +6,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace chi {
+
+// Asked every tenth of a second while a lookup or a connect waits: true
+// abandons the wait.
+using give_up_check = std::function<bool()>;
+// connect_to: give_up said yes before the connection was made. No text.
+constexpr int gave_up = 7;
 
 class socket {
 public:
@@ -21,8 +28,8 @@ public:
     socket& operator=(const socket&) = delete;
 
     // 0 connected; 1 no socket; 2 host not found; 3 connect failed, timed
-    // out or port outside 1..65535; 4 address reuse refused.
-    int connect_to(const std::string& host, int port);
+    // out or port outside 1..65535; 4 address reuse refused; gave_up.
+    int connect_to(const std::string& host, int port, const give_up_check& give_up = {});
     int queue_bytes(const void* data, int count);
     bool queue_line(const std::string& text);
     // timeout_ms -1: one attempt; 0: no limit; > 0: at most that long. count
@@ -30,6 +37,9 @@ public:
     int get(void* destination, int& count, int timeout_ms, bool peek);
     int pending() const;
     bool closed() const;
+    // Why the connection closed: 0 when the peer ended its stream (or it
+    // never opened), else the errno of the receive or send that failed.
+    int failure() const;
     bool consume(int count);
     std::string read_until(const std::string& delimiter);
     std::string read_line();
@@ -58,6 +68,7 @@ private:
     sockaddr_in peer_address{};
     std::atomic<int> handle{-1};
     std::atomic<int> quit{0};
+    std::atomic<int> failed_with{0};
     int owned_handle = -1;  // closed by the destructor, after the threads end
     std::thread send_thread, recv_thread;
 };
@@ -65,5 +76,10 @@ private:
 std::string status_text(int code);
 // Network byte order; all bits set when the host is not found.
 uint32_t resolve_ipv4(const std::string& host);
+// resolve_ipv4 on a thread of its own, so that give_up is asked while the
+// resolver takes its time; false when it said yes first (the lookup then
+// ends unseen).
+bool resolve_ipv4_unless(const std::string& host, const give_up_check& give_up,
+                         uint32_t& address);
 
 }  // namespace chi

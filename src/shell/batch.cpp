@@ -2,20 +2,22 @@
 // the locator to the one line that reports the outcome and the exit code.
 #include "shell/batch.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/state.h"
 #include "common/url.h"
-#include "net/fetch.h"
 #include "screen/terminal.h"
 #include "shell/save.h"
 
 namespace {
 
-[[noreturn]] void EndBatch(const std::string& line, int code)
+[[noreturn]] void EndBatch(const std::string& line, int code, int error = 0)
 {
     WriteText(line, true);
     RestoreTerminal();
+    if (error != 0) std::fprintf(stderr, "%s\n", std::strerror(error));
     std::exit(code);
 }
 
@@ -31,12 +33,14 @@ void RunBatchDownload(const std::string& target)
         EndBatch("The specified file already exists. Please specify another one.", 1);
     if (!IsValidUrl(CurrentURL)) EndBatch("The specified gopher URL is invalid.", 1);
     if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;
-    FetchResource(GetUrlPart(CurrentURL, "server"), RoundedNumber(GetUrlPart(CurrentURL, "port")),
-                  GetUrlPart(CurrentURL, "selector"), "");
-    // A host not found leaves nothing fetched, and a cut transfer only part
-    // of the resource: neither may pass for the file.
-    if (SkipView) EndBatch("An error condition occurred.", 1);
-    if (FetchInterrupted) EndBatch("The transfer was interrupted. Nothing was saved.", 1);
-    if (SaveBufferToFile(SaveToFile)) EndBatch("An error condition occurred.", 1);
-    EndBatch("The file has been saved successfully.", 0);
+    SaveResult saved = DownloadToFile(SaveToFile, CurrentURL);
+    switch (saved.outcome) {
+    case SaveOutcome::Saved: EndBatch("The file has been saved successfully.", 0);
+    case SaveOutcome::Interrupted:
+        EndBatch("The transfer was interrupted. Nothing was saved.", 1, saved.error);
+    // A host not found leaves nothing fetched: that may not pass for the file.
+    case SaveOutcome::NotFetched:
+    case SaveOutcome::NotWritten: break;
+    }
+    EndBatch("An error condition occurred.", 1, saved.error);
 }

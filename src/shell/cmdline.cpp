@@ -60,7 +60,17 @@ std::string ProxyHostOf(std::string_view value)
     return std::string(value);
 }
 
-void ApplyArgument(std::string_view arg)
+void ApplyProxyOption(std::string_view arg)
+{
+    std::string_view value;
+    if (OptionValue(arg, "--proxy=", value)) ProxyHost = ProxyHostOf(value);
+    if (OptionValue(arg, "--proxyport=", value)) ProxyPort = RoundedNumber(TrimSpaces(value));
+    if (OptionValue(arg, "--proxyauth=", value)) ProxyAuth = value;
+}
+
+// rest: the counted arguments behind arg, of which a --saveto= still takes
+// the proxy options that the usage line shows after it.
+void ApplyArgument(std::string_view arg, char** rest, int left)
 {
     std::string_view value;
     if (IsHelpSwitch(arg)) {
@@ -68,10 +78,11 @@ void ApplyArgument(std::string_view arg)
         std::exit(0);
     }
     if (arg.substr(0, 2) != "--") CurrentURL = arg;
-    if (OptionValue(arg, "--proxy=", value)) ProxyHost = ProxyHostOf(value);
-    if (OptionValue(arg, "--proxyport=", value)) ProxyPort = RoundedNumber(TrimSpaces(value));
-    if (OptionValue(arg, "--proxyauth=", value)) ProxyAuth = value;
-    if (OptionValue(arg, "--saveto=", value)) RunBatchDownload(std::string(value));
+    ApplyProxyOption(arg);
+    if (OptionValue(arg, "--saveto=", value)) {
+        for (int k = 0; k < left; ++k) ApplyProxyOption(rest[k]);
+        RunBatchDownload(std::string(value));
+    }
 }
 
 }  // namespace
@@ -86,6 +97,8 @@ void PrintUsage()
 
 void ApplyArguments(int argc, char** argv)
 {
-    for (int i = 1; i < argc && i <= 10 && argv[i][0] != '\0'; ++i) ApplyArgument(argv[i]);
+    int count = 0;
+    while (count + 1 < argc && count < 10 && argv[count + 1][0] != '\0') ++count;
+    for (int i = 1; i <= count; ++i) ApplyArgument(argv[i], argv + i + 1, count - i);
     if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;
 }

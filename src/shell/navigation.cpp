@@ -34,6 +34,8 @@ const std::string SaveFailedText =
     "An error condition occurred. The file could not be saved. Press any key...";
 const std::string ShowInterruptedText =
     "The transfer was interrupted. Showing what has arrived.\n\nPress any key...";
+const std::string TooLargeText =
+    "The page is too large to be held whole: only its first 1 GiB is shown.";
 const std::string SaveInterruptedText =
     "The transfer was interrupted. The file was not saved. Press any key...";
 
@@ -65,16 +67,12 @@ std::string AskForTypedURL(const std::string& initial)
     return typed;
 }
 
-void FetchCurrent(const std::string& query)
+void FetchForViewer(const std::string& query)
 {
     FetchResource(GetUrlPart(CurrentURL, "server"), RoundedNumber(GetUrlPart(CurrentURL, "port")),
                   GetUrlPart(CurrentURL, "selector"), query);
-}
-
-void FetchForViewer(const std::string& query)
-{
-    FetchCurrent(query);
-    if (FetchInterrupted) ShowMessage(ShowInterruptedText, -1);
+    if (FetchTooLarge) ShowMessage(TooLargeText + "\n" + ShowInterruptedText, -1);
+    else if (FetchInterrupted) ShowMessage(ShowInterruptedText, -1);
 }
 
 void Search()
@@ -91,33 +89,25 @@ void Search()
     FetchForViewer(QueryText);
 }
 
-// After the download's fetch: a host that was not found leaves the previous
-// page in FileBuffer, and a cut transfer only part of the file; neither is
-// saved.
-void SaveDownload()
-{
-    if (SkipView) return;
-    if (FetchInterrupted) {
-        ShowMessage(SaveInterruptedText, -1);
-    } else if (SaveBufferToFile(SaveToFile)) {
-        ShowMessage(SaveFailedText, -1);
-    } else {
-        ShowMessage(DownloadedText, -1);
-    }
-}
-
 void Download()
 {
     SaveToFile = AskDownloadFileName();
     if (SaveToFile.empty() || SaveToFile == EscapeText) {
         ShowMessage(DownloadAbortedText, 1000);
         SkipView = true;
-    } else if (FileExists(SaveToFile)) {
+        return;
+    }
+    if (FileExists(SaveToFile)) {
         ShowMessage(FileExistsText, -1);
         SkipView = true;
-    } else {
-        FetchCurrent("");
-        SaveDownload();
+        return;
+    }
+    SaveResult saved = DownloadToFile(SaveToFile, CurrentURL);
+    switch (saved.outcome) {
+    case SaveOutcome::Saved: ShowMessage(DownloadedText, -1); break;
+    case SaveOutcome::NotWritten: ShowMessage(SaveFailedText, -1); break;
+    case SaveOutcome::Interrupted: ShowMessage(SaveInterruptedText, -1); break;
+    case SaveOutcome::NotFetched: break;  // the fetch has said why
     }
 }
 

@@ -1,46 +1,111 @@
-// SaveBufferToFile: bytes 1 to FileSize of FileBuffer into a new file.
+// NewFile, and a download that streams the bytes of a fetch into one as
+// they arrive.
 #include "shell/save.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <random>
 
+#include "common/state.h"
+#include "common/unfinished.h"
+#include "common/url.h"
 #include "net/fetch.h"
-#include "screen/terminal.h"
 
 namespace {
 
-bool WriteAll(int fd, const char* bytes, int64_t count)
+constexpr int NameTries = 100;
+
+std::string DirectoryOf(const std::string& name)
 {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, size_t(count));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= n;
-    }
+    return name.substr(0, name.rfind('/') + 1);
+}
+
+std::string TemporaryName(const std::string& name)
+{
+    static std::mt19937 draw{std::random_device{}()};
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", unsigned(draw()));
+    return DirectoryOf(name) + ".tmarten-" + suffix;
+}
+
+// Renames without replacing; link and unlink where the file system cannot.
+bool TakeName(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+    if (link(from.c_str(), to.c_str()) != 0) return false;
+    unlink(from.c_str());
     return true;
+}
+
+// A name too long for its directory would be refused only at the end.
+bool NameFits(const std::string& name)
+{
+    std::string directory = DirectoryOf(name);
+    long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (longest < 0 || name.size() - directory.size() <= size_t(longest)) return true;
+    errno = ENAMETOOLONG;
+    return false;
 }
 
 }  // namespace
 
-bool SaveBufferToFile(const std::string& name)
+NewFile::~NewFile()
 {
-    if (FileSize < 0 || uint64_t(FileSize) > FileBuffer.size()) {
-        WriteText("DEBUG: Error condition, FileSize > FileBuffer!", true);
-        std::exit(1);
+    if (fd >= 0) close(fd);
+    if (!temporary.empty()) RemoveUnfinishedFile();
+}
+
+bool NewFile::fail()
+{
+    if (error == 0) error = errno;
+    if (fd >= 0) close(fd);
+    fd = -1;
+    if (!temporary.empty()) RemoveUnfinishedFile();
+    temporary.clear();
+    return false;
+}
+
+bool NewFile::create(const std::string& target)
+{
+    name = target;
+    if (!NameFits(name)) return fail();
+    for (int n = 0; n < NameTries && fd < 0; ++n) {
+        std::string candidate = TemporaryName(name);
+        fd = CreateUnfinishedFile(candidate);
+        if (fd >= 0) temporary = candidate;
+        else if (errno != EEXIST) break;
     }
-    // Exclusive: a file that appeared while the resource was being fetched
-    // is someone else's and must not be truncated.
-    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return true;
-    bool written = WriteAll(fd, FileBuffer.data(), FileSize);
-    if (close(fd) != 0) written = false;
-    if (!written) unlink(name.c_str());
-    return !written;
+    return fd >= 0 || fail();
+}
+
+bool NewFile::write(const char* bytes, size_t count)
+{
+    while (fd >= 0 && count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail();
+        bytes += n;
+        count -= size_t(n);
+    }
+    return fd >= 0;
+}
+
+bool NewFile::commit()
+{
+    if (fd < 0) return false;
+    if (fsync(fd) != 0) return fail();
+    int closing = close(fd);
+    fd = -1;
+    if (closing != 0 || !TakeName(temporary, name)) return fail();
+    ForgetUnfinishedFile();
+    temporary.clear();
+    return true;
 }
 
 bool FileExists(const std::string& name)
@@ -48,4 +113,22 @@ bool FileExists(const std::string& name)
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file) std::fclose(file);
     return file != nullptr;
+}
+
+SaveResult DownloadToFile(const std::string& name, const std::string& locator)
+{
+    std::string host = GetUrlPart(locator, "server"), selector = GetUrlPart(locator, "selector");
+    int port = RoundedNumber(GetUrlPart(locator, "port"));
+    // A download always fetches: no page held in FileBuffer is the resource
+    // to save (an earlier download went to its own file).
+    SkipView = false;
+    NewFile file;
+    if (!file.create(name)) return {SaveOutcome::NotWritten, file.error};
+    FetchResource(host, port, selector, "",
+                  [&](const char* bytes, size_t count) { return file.write(bytes, count); });
+    if (SkipView) return {SaveOutcome::NotFetched, 0};
+    if (file.error != 0) return {SaveOutcome::NotWritten, file.error};
+    if (FetchInterrupted) return {SaveOutcome::Interrupted, FetchFailure};
+    if (!file.commit()) return {SaveOutcome::NotWritten, file.error};
+    return {SaveOutcome::Saved, 0};
 }

@@ -1,10 +1,44 @@
-// Writing the fetched resource to a file, byte for byte.
+// Writing a resource to a new file, byte for byte: the bytes go to a
+// temporary file beside it, which takes the name only once written whole
+// and flushed; a failure, an interrupted transfer or a signal removes it.
 #pragma once
+#include <cstddef>
 #include <string>
 
-// false when the file was written whole; true when it could not be created
-// (it exists already, or its directory does not) or written (no partial
-// file is left behind).
-bool SaveBufferToFile(const std::string& name);
+// One at a time: the program's endings know one temporary file.
+class NewFile {
+public:
+    NewFile() = default;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    // Removes the temporary file unless it took its name.
+    ~NewFile();
+
+    // Creates the temporary file in the directory of name: false when that
+    // cannot be done (no such directory, no permission).
+    bool create(const std::string& name);
+    bool write(const char* bytes, size_t count);
+    // Flushes and closes the file, which then takes its name unless a file
+    // of that name exists by now; that one is never replaced.
+    bool commit();
+    int error = 0;  // errno of the first failure
+
+private:
+    bool fail();
+    std::string name, temporary;
+    int fd = -1;
+};
+
 // A file of that name can be opened for reading.
 bool FileExists(const std::string& name);
+
+enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched };
+struct SaveResult {
+    SaveOutcome outcome;
+    int error;  // errno of the file or of the connection that failed; 0 when none
+};
+// Fetches the resource of a locator (any type, no query words) into a new
+// file of that name as its bytes arrive; the file is created before the
+// request is sent, so a name that cannot be written costs no request.
+// NotFetched: the host was not found.
+SaveResult DownloadToFile(const std::string& name, const std::string& locator);

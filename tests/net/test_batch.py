@@ -11,8 +11,8 @@ import time
 
 import pytest
 
-from fixtures.gopher_server import CloseAtOnce, GopherServer, Reset, Slow, Stall
-from fixtures.batch import FAILED, SAVED, UNRESOLVABLE, fetched, run
+from fixtures.gopher_server import CloseAtOnce, GopherServer, Reset, Slow, Stall, Stream
+from fixtures.batch import FAILED, SAVED, UNRESOLVABLE, fetched, run, run_with_errors
 from fixtures.loopback import free_port
 from fixtures.screen import binary
 
@@ -20,6 +20,7 @@ from fixtures.screen import binary
 def server():
     data = {"/zero": b"", "/ctl": bytes([0, 10, 13, 255]) * 3, "/close": CloseAtOnce(),
             "/reset": Reset(b"partial"), "/big": random.Random(1).randbytes(5 << 20),
+            "/bigreset": Reset(random.Random(2).randbytes(5 << 20)), "/endless": Stream(),
             "/find": b"found"}
     with GopherServer(data) as srv:
         srv.data = data
@@ -53,9 +54,9 @@ def test_host_name_is_resolved_first(server, tmp_path):
     assert (code, lines) == (0, ["Resolving..."] + fetched("/find") + [SAVED])
 
 
-def test_spaces_around_the_name_are_trimmed_and_later_arguments_unread(server, tmp_path):
+def test_spaces_around_the_name_are_trimmed_and_later_arguments_ignored(server, tmp_path):
     code, lines = run(["gopher://127.0.0.1:%d/0/find" % server.port, "--saveto=  out  ",
-                       "--help", "--proxy=127.0.0.1"], tmp_path)
+                       "--help", "127.0.0.1:1/0/other"], tmp_path)
     assert (code, lines) == (0, fetched("/find") + [SAVED])
     assert (tmp_path / "out").read_bytes() == b"found"
 
@@ -84,12 +85,20 @@ def test_failures_during_the_fetch_save_nothing(server, tmp_path):
          ["Resolving...", "ERROR: Failed to resolve host!", FAILED]),
         (["gopher://127.0.0.1:%d/0/" % refused, "--saveto=out"],
          ["Connecting to 127.0.0.1...", "Network error: Failed connection"]),
-        (["gopher://127.0.0.1:%d/0/find" % server.port, "--saveto=no/such/dir"],
-         fetched("/find") + [FAILED]),
     ]
     for args, lines in cases:
         assert run(args, tmp_path) == (1, lines), args
     assert os.listdir(tmp_path) == []
+
+
+def test_a_target_that_cannot_be_created_fails_before_any_request(server, tmp_path):
+    (tmp_path / "plain").write_bytes(b"keep")
+    url = "gopher://127.0.0.1:%d/0/find" % server.port
+    for target, reason in [("no/such/dir", "No such file or directory"),
+                           ("plain/out", "Not a directory")]:
+        assert run_with_errors([url, "--saveto=" + target], tmp_path) == (1, [FAILED], [reason])
+    assert server.requests == []
+    assert os.listdir(tmp_path) == ["plain"]
 
 
 def test_write_error_removes_the_partial_file(server, tmp_path):
@@ -97,9 +106,22 @@ def test_write_error_removes_the_partial_file(server, tmp_path):
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
 
-    code, lines = run(["gopher://127.0.0.1:%d/9/big" % server.port, "--saveto=out"], tmp_path,
-                      preexec_fn=small_files)
-    assert (code, lines) == (1, fetched("/big") + [FAILED])
+    result = run_with_errors(["gopher://127.0.0.1:%d/9/big" % server.port, "--saveto=out"],
+                             tmp_path, preexec_fn=small_files)
+    assert result == (1, fetched("/big") + [FAILED], ["File too large"])
+    assert os.listdir(tmp_path) == []
+
+
+def test_an_endless_stream_is_written_as_it_arrives(server, tmp_path):
+    """The bytes go to the file as they arrive, not to memory first: the
+    stream fills the file until the file size limit stops it."""
+    def limits():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
+
+    result = run_with_errors(["gopher://127.0.0.1:%d/9/endless" % server.port,
+                              "--saveto=out"], tmp_path, timeout=60, preexec_fn=limits)
+    assert result == (1, fetched("/endless") + [FAILED], ["File too large"])
     assert os.listdir(tmp_path) == []
 
 
@@ -107,22 +129,65 @@ def test_file_that_appears_during_the_fetch_is_left_alone(tmp_path):
     with GopherServer({"/slow": Slow(b"abcd", piece=2, delay=1)}) as srv:
         child = subprocess.Popen([binary(), "gopher://127.0.0.1:%d/9/slow" % srv.port,
                                   "--saveto=out"], cwd=tmp_path, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE)
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             assert srv.wait_requests(1)
             (tmp_path / "out").write_bytes(b"mine")
-            out, _ = child.communicate(timeout=20)
+            out, err = child.communicate(timeout=20)
         finally:
             child.kill()
     assert child.returncode == 1
     assert out.decode().split("\n")[-2] == FAILED
+    assert err.decode() == "File exists\n"
+    assert os.listdir(tmp_path) == ["out"]
     assert (tmp_path / "out").read_bytes() == b"mine"
 
 
-def test_reset_ends_the_fetch_with_what_arrived(server, tmp_path):
-    code, lines = run(["gopher://127.0.0.1:%d/9/reset" % server.port, "--saveto=out"], tmp_path)
-    assert (code, lines) == (0, fetched("/reset") + [SAVED])
-    assert (tmp_path / "out").read_bytes() == b"partial"
+@pytest.mark.parametrize("selector", ["/reset", "/bigreset"])
+def test_a_reset_is_an_interruption_and_saves_nothing(server, tmp_path, selector):
+    result = run_with_errors(["gopher://127.0.0.1:%d/9%s" % (server.port, selector),
+                              "--saveto=out"], tmp_path)
+    assert result == (1, fetched(selector) + ["The transfer was interrupted. Nothing was saved."],
+                      ["Connection reset by peer"])
+    assert os.listdir(tmp_path) == []
+
+
+def saving(tmp_path, port):
+    """A batch run that is in the middle of writing its file."""
+    child = subprocess.Popen([binary(), "gopher://127.0.0.1:%d/9/slow" % port, "--saveto=out"],
+                             cwd=tmp_path, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 10
+    while not any(os.path.getsize(tmp_path / n) > 0 for n in os.listdir(tmp_path)):
+        assert time.monotonic() < deadline and child.poll() is None, "no bytes written"
+        time.sleep(0.02)
+    return child
+
+
+@pytest.mark.parametrize("sig", [signal.SIGKILL, signal.SIGTERM, signal.SIGINT, signal.SIGHUP,
+                                 signal.SIGUSR1, signal.SIGALRM])
+def test_a_save_ended_by_a_signal_leaves_no_file_under_its_name(tmp_path, sig):
+    with GopherServer({"/slow": Slow(b"x" * 4096, piece=1024, delay=0.3)}) as srv:
+        child = saving(tmp_path, srv.port)
+        child.send_signal(sig)
+        assert child.wait(timeout=10) == -sig
+    left = os.listdir(tmp_path)
+    assert "out" not in left
+    if sig != signal.SIGKILL:  # nothing can remove the temporary file then
+        assert left == []
+
+
+def test_closed_standard_descriptors_are_never_taken_by_the_socket(server, tmp_path):
+    def close_standard():
+        for fd in (0, 1, 2):
+            os.close(fd)
+
+    done = subprocess.run([binary(), "gopher://127.0.0.1:%d/9/find" % server.port,
+                           "--saveto=out"], cwd=tmp_path, preexec_fn=close_standard,
+                          timeout=20)
+    assert done.returncode == 0
+    assert server.requests == [b"/find\r\n"]
+    assert (tmp_path / "out").read_bytes() == b"found"
 
 
 def test_slow_and_late_servers_are_waited_for(tmp_path):

@@ -1,9 +1,20 @@
 # The fetch as the interactive user meets it: the progress box while bytes
-# trickle in, Escape to give up on a silent server, and a connection that
-# cannot be made.
-from fixtures.gopher_server import GopherServer, Slow, Stall
-from fixtures.screen import Program
+# trickle in, Escape to give up on a silent server or a connect that hangs, a
+# connection that cannot be made, downloads cut short, and a closed standard
+# output.
+import os
+import resource
+import select
+import signal
+import socket
+import time
+
+import pexpect
+
+from fixtures.gopher_server import GopherServer, Reset, Slow, Stall, Stream
+from fixtures.screen import Program, binary
 from fixtures.loopback import free_port
+from screen.browsing import field_shows, press, type_field, wait_message
 
 BOX_TEXT = (14, 4)   # yellow on blue
 
@@ -42,3 +53,101 @@ def test_refused_connection_ends_the_program():
     with Program(["gopher://127.0.0.1:%d/0/" % port]) as p:
         assert p.wait_exit(timeout=30) == 1
         assert b"Network error: Failed connection" in p.output()
+
+
+class Blackhole:
+    """A loopback port whose connects hang: its listener's queue is full and
+    never accepted from, so new handshakes go unanswered."""
+
+    def __enter__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(0)
+        self.port = self.listener.getsockname()[1]
+        self.fillers = []
+        while True:
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", self.port))
+            self.fillers.append(s)
+            if select.select([], [s], [], 0.2)[1] == [] or len(self.fillers) > 8:
+                return self
+
+    def __exit__(self, *exc):
+        for s in self.fillers:
+            s.close()
+        self.listener.close()
+
+
+def test_escape_gives_up_a_connect_that_hangs():
+    with Blackhole() as hole:
+        with Program(["gopher://127.0.0.1:%d/0/" % hole.port]) as p:
+            p.wait_for("Connecting to 127.0.0.1...", timeout=5)
+            time.sleep(0.3)
+            p.send(b"\x1b")
+            wait_message(p, "The transfer was interrupted. Showing what has arrived. "
+                            "Press any key...", timeout=3)
+            press(p, " ")
+            p.wait_until(lambda p: "File size: 0.00 KiB" in p.row(25), what="the empty text")
+            press(p, "esc")
+            p.wait_for("Are you sure?")
+            p.send("y")
+            assert p.wait_exit() == 0
+
+
+def test_closed_standard_output_is_never_taken_by_the_socket():
+    with GopherServer({"": b"iA menu\t\th\t1\r\n.\r\n"}) as srv:
+        child = pexpect.spawn("/bin/sh", ["-c", 'exec "$0" "$@" >&-', binary(),
+                                          "gopher://127.0.0.1:%d/1" % srv.port],
+                              env=dict(os.environ, TERM="xterm"), timeout=10)
+        try:
+            assert srv.wait_requests(1)
+            time.sleep(0.5)
+            child.send(b"\x1b")
+            time.sleep(0.5)
+            child.send(b"y")
+            child.expect(pexpect.EOF)
+        finally:
+            child.close(force=True)
+        assert child.exitstatus == 0
+        assert srv.requests == [b"\r\n"]
+
+
+def test_a_download_cut_by_a_reset_or_a_signal_keeps_no_file(tmp_path):
+    routes = {"/reset": Reset(b"x" * 100000), "/slow": Slow(b"y" * 4096, piece=512, delay=0.3)}
+    cwd = str(tmp_path) + "/"
+    with GopherServer(routes) as srv:
+        for selector in ["/reset", "/slow"]:
+            with Program(["127.0.0.1:%d/9%s" % (srv.port, selector)], cwd=cwd) as p:
+                p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+                type_field(p, 13, 23, 36, cwd, "out")
+                press(p, "enter")
+                if selector == "/reset":
+                    wait_message(p, "The transfer was interrupted. The file was not saved. "
+                                    "Press any key...", timeout=10)
+                else:
+                    wait_message(p, "Downloading... [1.50 KiB]")
+                    assert len(os.listdir(tmp_path)) == 1  # the temporary file
+                    p.kill(signal.SIGTERM)
+                    assert p.wait_exit() == -signal.SIGTERM
+                assert os.listdir(tmp_path) == [], selector
+
+
+def test_a_download_goes_to_its_file_as_it_arrives(tmp_path):
+    """An endless stream fills the file until the file size limit stops it;
+    held in memory first, it would never reach the file."""
+    cwd = str(tmp_path) + "/"
+    limit = resource.getrlimit(resource.RLIMIT_FSIZE)
+    with GopherServer({"/endless": Stream()}) as srv:
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, limit[1]))
+        try:  # the child inherits the limit, and the SIGXFSZ python ignores
+            p = Program(["127.0.0.1:%d/9/endless" % srv.port], cwd=cwd, timeout=30)
+        finally:
+            resource.setrlimit(resource.RLIMIT_FSIZE, limit)
+        with p:
+            p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+            type_field(p, 13, 23, 36, cwd, "out")
+            press(p, "enter")
+            wait_message(p, "An error condition occurred. The file could not be saved. "
+                            "Press any key...", timeout=30)
+            assert os.listdir(tmp_path) == []

@@ -6,10 +6,10 @@ import subprocess
 
 import pytest
 
-from fixtures.gopher_server import File, GopherServer, Reset
+from fixtures.gopher_server import File, GopherServer, Reset, Stream
 from fixtures.proxy import ConnectProxy
 from fixtures.screen import Program, binary
-from screen.browsing import press
+from screen.browsing import press, wait_message
 
 BIG = 50 << 20
 
@@ -75,10 +75,13 @@ def test_a_menu_of_a_million_lines_browses_to_its_end(tmp_path):
             quit_program(p)
 
 
-def test_a_reset_in_the_middle_of_a_text_shows_what_arrived(tmp_path):
+def test_a_reset_in_the_middle_of_a_text_is_an_interruption_that_shows_what_arrived(tmp_path):
     lines = b"".join(b"Line %05d of a text cut short\r\n" % n for n in range(1, 20001))
     with GopherServer({"/cut": Reset(lines)}) as srv:
         with Program(["gopher://127.0.0.1:%d/0/cut" % srv.port]) as p:
+            wait_message(p, "The transfer was interrupted. Showing what has arrived. "
+                            "Press any key...", timeout=20)
+            press(p, " ")
             p.wait_until(lambda p: p.row(3).startswith("║Line 00001 of a text cut short") and
                          p.row(25).startswith(" File size: "), timeout=20, what="the text")
             # All or part of it: whatever the reset left, shown from the start.
@@ -118,4 +121,18 @@ def test_a_megabyte_proxy_header_line_leaves_the_screen_to_the_menu():
             assert p.row(1).strip() == "Tallowmarten v0.83"
             assert p.row(2).startswith("╔ [gopher://gopher.example/1/...")
             assert all(p.row(r) == "║" + " " * 78 + "║" for r in range(5, 25)), p.dump()
+            quit_program(p)
+
+
+def test_an_endless_text_is_cut_at_a_gibibyte_and_its_first_page_shown():
+    line = b"An endless text line of sixty-three bytes, and then another...\r\n"
+    with GopherServer({"/endless": Stream(line * 1024)}) as srv:
+        with Program(["gopher://127.0.0.1:%d/0/endless" % srv.port], timeout=120) as p:
+            wait_message(p, "The page is too large to be held whole: only its first 1 GiB is "
+                            "shown. The transfer was interrupted. Showing what has arrived. "
+                            "Press any key...", timeout=120)
+            press(p, " ")
+            p.wait_until(lambda p: p.row(3).startswith("║" + line[:-2].decode()) and
+                         p.row(25).startswith(" File size: 1048576.00 KiB"), timeout=60,
+                         what="the first page")
             quit_program(p)

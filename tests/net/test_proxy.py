@@ -76,6 +76,30 @@ def test_tinyproxy_tunnel_carries_the_request(tinyproxy, gopher, tmp_path, crede
     assert gopher.requests == [b"/doc\r\n"]
 
 
+# The usage line puts the proxy options after --saveto=: they are taken
+# too, while a help switch or a second locator there stays ignored.
+@needs_tinyproxy
+@pytest.mark.parametrize("tinyproxy", [True], indirect=True)
+def test_proxy_options_after_saveto_are_applied(tinyproxy, gopher, tmp_path):
+    args = ["gopher://127.0.0.1:%d/0/doc" % gopher.port, "--saveto=out", "--proxy=127.0.0.1",
+            "--help", "--proxyport=%d" % tinyproxy, "127.0.0.1:1/0/other", "--proxyauth=user:pass"]
+    code, lines = run(args, tmp_path)
+    assert code == 0
+    assert lines == WAITING + ["& Proxy-agent: tinyproxy/1.11.1", "& ",
+                               'Downloading "/doc"...', SAVED]
+    assert gopher.requests == [b"/doc\r\n"]
+
+
+def test_a_refused_proxy_after_saveto_fails_without_going_around_it(gopher, tmp_path):
+    args = ["gopher://127.0.0.1:%d/0/doc" % gopher.port, "--saveto=out", "--proxy=127.0.0.1",
+            "--proxyport=%d" % free_port()]
+    code, lines = run(args, tmp_path)
+    assert code == 1
+    assert SAVED not in lines
+    assert gopher.requests == []
+    assert os.listdir(tmp_path) == []
+
+
 @needs_tinyproxy
 @pytest.mark.parametrize("tinyproxy, credentials, line", [
     (True, [], "Network error: proxy requires authentication -> "

@@ -261,7 +261,24 @@ def test_a_download_that_cannot_be_written_is_reported(site, tmp_path):
         press(p, "enter")
         wait_message(p, "An error condition occurred. The file could not be saved. "
                         "Press any key...")
-        assert site.requests == [b"/bin\r\n"] and os.listdir(tmp_path) == []
+        assert site.requests == [] and os.listdir(tmp_path) == []  # found before any request
+
+
+def test_a_download_kept_with_tab_after_an_abort_is_fetched(site, tmp_path):
+    cwd = str(tmp_path) + "/"
+    locator = "127.0.0.1:%d/9/bin" % site.port
+    with Program(args=[locator], cwd=str(tmp_path)) as p:
+        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+        press(p, "esc")
+        wait_message(p, "The downloading has been aborted!")
+        p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
+        press(p, "tab")
+        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog again")
+        type_field(p, 13, 23, 36, cwd, "out.bin")
+        press(p, "enter")
+        wait_message(p, "The file has been downloaded successfully. Press any key...")
+        assert (tmp_path / "out.bin").read_bytes() == BINARY
+        assert site.requests == [b"/bin\r\n"]
 
 
 def test_help_refresh_limit_and_quitting_from_a_menu(site):

@@ -3,6 +3,7 @@
 // scripts make. Everything gives up after a few seconds.
 #pragma once
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,6 +27,17 @@ inline std::string ReadUntil(int fd, const std::string& delimiter)
     return got;
 }
 
+// Resets the connection at once (RST, not the peer's orderly end); fd stays
+// a valid descriptor, on /dev/null, for the peer to close.
+inline void ResetConnection(int fd)
+{
+    linger abort{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, fd);
+    close(null);
+}
+
 inline void SendAll(int fd, const std::string& bytes)
 {
     for (size_t at = 0; at < bytes.size();) {
@@ -35,21 +47,28 @@ inline void SendAll(int fd, const std::string& bytes)
     }
 }
 
+// A socket listening on a loopback port of the system's choice.
+inline int LoopbackListener(int backlog, int& port)
+{
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+    listen(listener, backlog);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    return listener;
+}
+
 // Serves connections one after the other, running script on each; every
 // connection is closed after its script.
 class LoopbackPeer {
 public:
     explicit LoopbackPeer(std::function<void(int)> script, int connections = 1)
     {
-        listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-        listen(listener, 8);
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        listener = LoopbackListener(8, port);
         thread = std::thread([this, script, connections] {
             for (int n = 0; n < connections; ++n) {
                 pollfd watch{listener, POLLIN, 0};

@@ -95,7 +95,7 @@ TEST(CommandLine, HelpBeyondTheCountedArgumentsIsIgnored)
     }
 }
 
-TEST(CommandLineDeathTest, ArgumentsAfterSavetoAreNeverRead)
+TEST(CommandLineDeathTest, HelpAfterSavetoIsIgnored)
 {
     MemoryScreen screen(100, 30);
     Term = &screen;

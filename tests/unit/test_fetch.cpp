@@ -2,8 +2,10 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -238,4 +240,44 @@ TEST_F(Fetch, SkipViewSetFetchesNothingAndClearsIt)
     EXPECT_FALSE(SkipView);
     EXPECT_EQ(screen.text(12).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "kept");
+}
+
+TEST_F(Fetch, AResetInterruptsTheFetchAndKeepsWhatArrived)
+{
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\r\n");
+        SendAll(fd, "part");
+        usleep(50000);
+        ResetConnection(fd);
+    });
+    FetchResource("127.0.0.1", peer.port, "/x", "");
+    EXPECT_TRUE(FetchInterrupted);
+    EXPECT_FALSE(FetchTooLarge);
+    EXPECT_EQ(FetchFailure, ECONNRESET);
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "part");
+}
+
+TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfFileBuffer)
+{
+    std::string reply(3 * 1024 * 1024 + 5, '\0');
+    for (size_t i = 0; i < reply.size(); ++i) reply[i] = char(i * 13 + i / 999);
+    for (bool accepting : {true, false}) {
+        std::string got;
+        LoopbackPeer peer([&](int fd) {
+            ReadUntil(fd, "\r\n");
+            SendAll(fd, reply);
+        });
+        FetchResource("127.0.0.1", peer.port, "/x", "", [&](const char* bytes, size_t count) {
+            got.append(bytes, count);
+            return accepting;
+        });
+        EXPECT_EQ(FileSize, 0);
+        EXPECT_EQ(FetchInterrupted, !accepting);  // a sink that refuses stops the transfer
+        if (accepting) {
+            EXPECT_TRUE(got == reply);
+            EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[3.00 MiB]   ");
+        } else {
+            EXPECT_LT(got.size(), reply.size());
+        }
+    }
 }

@@ -1,27 +1,20 @@
 #include "shell/save.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "net/fetch.h"
-#include "screen_test.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-void HoldResource(const std::string& bytes, size_t capacity = 1024)
-{
-    FileBuffer.renew(capacity);
-    std::memcpy(FileBuffer.data(), bytes.data(), bytes.size());
-    FileSize = int64_t(bytes.size());
-}
 
 std::string Contents(const fs::path& path)
 {
@@ -44,35 +37,78 @@ protected:
 
 }  // namespace
 
-TEST_F(Save, WritesBytesOneToFileSizeUnchanged)
+TEST_F(Save, ANewFileHoldsTheBytesUnchanged)
 {
     const std::string cases[] = {"", std::string("a\0b\r\n\x0d\x0a\xff", 8), "x"};
     for (const std::string& bytes : cases) {
-        HoldResource(bytes + "beyond");  // bytes above FileSize are never written
-        FileSize = int64_t(bytes.size());
         fs::path out = dir / ("out" + std::to_string(bytes.size()));
-        EXPECT_FALSE(SaveBufferToFile(out));
+        NewFile file;
+        ASSERT_TRUE(file.create(out));
+        EXPECT_TRUE(file.write(bytes.data(), bytes.size()));
+        EXPECT_TRUE(file.commit());
         EXPECT_EQ(Contents(out), bytes);
     }
 }
 
-TEST_F(Save, RefusesNamesItCannotCreateAndLeavesNothing)
+TEST_F(Save, ANewFileAppearsOnlyWholeAndNeverReplacesOne)
 {
-    HoldResource("data");
-    std::ofstream(dir / "taken") << "someone else's";
-    fs::create_directory(dir / "sub");
-    EXPECT_TRUE(SaveBufferToFile(dir / "missing" / "out"));
-    EXPECT_TRUE(SaveBufferToFile(dir / "sub"));
-    EXPECT_TRUE(SaveBufferToFile(dir / "taken"));  // never truncated
-    EXPECT_EQ(Contents(dir / "taken"), "someone else's");
-    EXPECT_FALSE(fs::exists(dir / "missing"));
+    fs::path out = dir / "out";
+    {
+        NewFile file;
+        ASSERT_TRUE(file.create(out));
+        EXPECT_TRUE(file.write("abc", 3));
+        EXPECT_FALSE(fs::exists(out));
+        std::vector<fs::path> beside(fs::directory_iterator(dir), {});
+        ASSERT_EQ(beside.size(), 1u);  // the temporary file, in the same directory
+        EXPECT_EQ(Contents(beside[0]), "abc");
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(Contents(out), "abc");
+    {
+        NewFile file;
+        ASSERT_TRUE(file.create(out));
+        file.write("xyz", 3);
+        EXPECT_FALSE(file.commit());
+        EXPECT_EQ(file.error, EEXIST);
+    }
+    EXPECT_EQ(Contents(out), "abc");
+    {
+        NewFile file;  // given up: never committed
+        ASSERT_TRUE(file.create(dir / "other"));
+        file.write("part", 4);
+    }
+    std::vector<fs::path> left(fs::directory_iterator(dir), {});
+    EXPECT_EQ(left, std::vector<fs::path>{out});
 }
 
-TEST_F(Save, FileSizeBeyondTheArrayEndsTheProgram)
+TEST_F(Save, ANewFileThatCannotBeCreatedSaysWhy)
 {
-    UseScreen(80, 25);
-    HoldResource("abc");
-    FileSize = 1025;
-    EXPECT_EXIT(SaveBufferToFile(dir / "out"), ::testing::ExitedWithCode(1), "");
-    EXPECT_FALSE(fs::exists(dir / "out"));
+    std::ofstream(dir / "plain") << "x";
+    struct Case {
+        fs::path name;
+        int error;
+    } cases[] = {
+        {dir / "missing" / "out", ENOENT},
+        {dir / "plain" / "out", ENOTDIR},
+        {dir / (std::string(5000, 'n')), ENAMETOOLONG},
+    };
+    for (auto& c : cases) {
+        NewFile file;
+        EXPECT_FALSE(file.create(c.name)) << c.name;
+        EXPECT_EQ(file.error, c.error) << c.name;
+        EXPECT_FALSE(file.write("x", 1));
+        EXPECT_FALSE(file.commit());
+    }
+    std::vector<fs::path> left(fs::directory_iterator(dir), {});
+    EXPECT_EQ(left, std::vector<fs::path>{dir / "plain"});
+}
+
+TEST_F(Save, ANewFileHasTheModeOfAnyNewFile)
+{
+    mode_t mask = umask(022);
+    NewFile file;
+    ASSERT_TRUE(file.create(dir / "out"));
+    ASSERT_TRUE(file.commit());
+    umask(mask);
+    EXPECT_EQ(fs::status(dir / "out").permissions(), fs::perms(0644));
 }

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -417,12 +418,12 @@ TEST(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
     release.set_value();
 }
 
-TEST(Socket, APeerThatResetsClosesTheConnectionOnly)
+TEST(Socket, APeerThatResetsClosesTheConnectionAsAFailure)
 {
     LoopbackPeer peer([](int fd) {
         ReadUntil(fd, "\n");
-        linger abort{1, 0};
-        setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        SendAll(fd, "before");
+        ResetConnection(fd);
     });
     chi::socket connection;
     ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
@@ -431,6 +432,56 @@ TEST(Socket, APeerThatResetsClosesTheConnectionOnly)
         connection.queue_line("more");
         return connection.closed();
     }));
+    EXPECT_EQ(connection.failure(), ECONNRESET);
+}
+
+TEST(Socket, APeerThatEndsItsStreamIsNoFailure)
+{
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\n");
+        SendAll(fd, "all");
+    });
+    chi::socket connection;
+    EXPECT_EQ(connection.failure(), 0);
+    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    connection.queue_line("go");
+    EXPECT_EQ(connection.read_until("never there"), "all");
+    EXPECT_TRUE(connection.closed());
+    EXPECT_EQ(connection.failure(), 0);
+}
+
+TEST(Socket, ALookupOrAConnectLeftWhenGivenUp)
+{
+    uint32_t address = 0;
+    EXPECT_TRUE(chi::resolve_ipv4_unless("localhost", [] { return false; }, address));
+    EXPECT_EQ(address, inet_addr("127.0.0.1"));
+    // A listener whose queue is full and never accepted from: new
+    // handshakes go unanswered, and the connect waits until given up.
+    int port;
+    int listener = LoopbackListener(0, port);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    where.sin_port = htons(uint16_t(port));
+    std::vector<int> fillers;
+    for (bool answered = true; answered && fillers.size() < 8;) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
+        pollfd watch{fd, POLLOUT, 0};
+        answered = poll(&watch, 1, 200) > 0;
+        fillers.push_back(fd);
+    }
+    chi::socket connection;
+    auto asked = std::chrono::steady_clock::now();
+    FinishWithin(3, [&] {
+        EXPECT_EQ(connection.connect_to("127.0.0.1", port, [&] {
+            return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300);
+        }), chi::gave_up);
+    }, "a connect given up");
+    EXPECT_TRUE(connection.closed());
+    EXPECT_EQ(chi::status_text(chi::gave_up), "");
+    for (int fd : fillers) close(fd);
+    close(listener);
 }
 
 TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
