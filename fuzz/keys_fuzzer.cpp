@@ -1,6 +1,7 @@
 // Bytes from the keyboard: every input decodes into the program's key texts,
-// each byte outside an escape sequence is one key, and no sequence swallows
-// the Escape that starts the next one.
+// each byte outside an escape sequence is one key, no sequence but a paste
+// swallows the Escape that starts the next one, and a paste holds no control
+// code.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,6 +17,11 @@ static bool ValidKey(const std::string& key)
                                                  &KeyHome, &KeyEnd, &KeyF1,     &KeyF5,
                                                  &KeyF10};
     if (key.size() == 1) return key[0] != 127 && key[0] != '\n';
+    if (IsPaste(key)) {
+        for (unsigned char c : key.substr(KeyPaste.size()))
+            if (c < 32 || c == 127) return false;
+        return true;
+    }
     for (const std::string* k : twoByte)
         if (key == *k) return true;
     return false;
@@ -38,8 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(n >= 1 && n <= rest.size(), "every call takes bytes it was given");
         Require(key.empty() || ValidKey(key), "keys are the program's key texts");
         if (rest[0] != '\x1b') Require(n == 1 && !key.empty(), "an ordinary byte is one key");
-        Require(rest.substr(1, n - 1).find('\x1b') == std::string_view::npos,
-                "an Escape always starts a key of its own");
+        if (rest.substr(0, PasteStart.size()) != PasteStart)
+            Require(rest.substr(1, n - 1).find('\x1b') == std::string_view::npos,
+                    "an Escape always starts a key of its own");
         at += n;
     }
     return 0;
