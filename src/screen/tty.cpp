@@ -100,6 +100,7 @@ private:
     void takeUpSignals();
     bool sizeTaken() const { return taken_cols == cols && taken_rows == rows; }
     bool readInput(int ms);
+    bool readPaste(size_t at);
     void decodeInput();
     void send();
 
@@ -285,6 +286,18 @@ bool TtyTerminal::readInput(int ms)
     return false;
 }
 
+// The rest of the paste that starts at at: true once its end has arrived,
+// false when the keyboard falls quiet first. Each byte is looked at once.
+bool TtyTerminal::readPaste(size_t at)
+{
+    size_t from = at + PasteStart.size();
+    while (input.find(PasteEnd, from) == input.npos) {
+        from = std::max(from, input.size() - std::min(input.size(), PasteEnd.size() - 1));
+        if (!readInput(PasteWaitMs)) return false;
+    }
+    return true;
+}
+
 void TtyTerminal::decodeInput()
 {
     for (size_t at = 0; at < input.size();) {
@@ -292,9 +305,8 @@ void TtyTerminal::decodeInput()
         std::string_view rest = std::string_view(input).substr(at);
         size_t n = DecodeKey(rest, known, true, k);
         if (n == 0) {
-            if (readInput(rest.substr(0, PasteStart.size()) == PasteStart ? PasteWaitMs
-                                                                           : SequenceWaitMs))
-                continue;
+            bool pasting = rest.substr(0, PasteStart.size()) == PasteStart;
+            if (pasting ? readPaste(at) : readInput(SequenceWaitMs)) continue;
             n = DecodeKey(std::string_view(input).substr(at), known, false, k);
         }
         if (!k.empty()) keys.push_back(std::move(k));
