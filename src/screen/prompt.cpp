@@ -61,7 +61,8 @@ std::string EditField(int col, int row, int width, int fg, int bg, std::string i
         key = NextKey();
         if (key == KeyEscape) text = EscapeText;
         else if (key != KeyResize) ApplyEditKey(text, key);
-        else if (FollowResize(); redraw) redraw(col, row);
+        else if (redraw) redraw(col, row);
+        else FollowResize();
     }
     return text;
 }
@@ -122,8 +123,8 @@ static void DrawDialog(int lines, int& left, int& top)
     DrawBox(top, left, DialogWidth - 2, lines);
 }
 
-// A dialog drawn again after a resize stands on an empty screen: the page
-// beneath is drawn again once the dialog is closed.
+// A dialog drawn again after a resize, at the new size, stands on an empty
+// screen: the page beneath is drawn again once the dialog is closed.
 static FieldRedraw DialogRedraw(void (*draw)(int& col, int& row))
 {
     return [draw](int& col, int& row) {

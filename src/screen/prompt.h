@@ -7,8 +7,8 @@
 // What EditField returns when the user presses Escape.
 inline const std::string EscapeText = "\x1b";
 
-// Draws what surrounds a field again after a resize and gives the field's
-// new column and row.
+// Takes the new size after a resize (FollowResize), draws what surrounds a
+// field again and gives the field's new column and row.
 using FieldRedraw = std::function<void(int& col, int& row)>;
 
 std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
