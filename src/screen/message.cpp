@@ -10,27 +10,34 @@
 
 enum { MaxBoxLines = 15, MinWrapWidth = 30 };
 
+// The line before byte end, the text kept from byte rest.
+static std::string_view TakeLine(std::string_view& text, size_t end, size_t rest)
+{
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(rest);
+    return line;
+}
+
 std::string_view WrapNextLine(std::string_view& text, int width)
 {
     // A width below 1 would take nothing off and never finish the text.
-    size_t w = std::max(width, 1);
-    std::string_view window = text.substr(0, w + 1);
-    size_t lf = window.find('\n');
-    std::string_view line;
-    if (text.size() <= w && lf == window.npos) {
-        line = text;
-        text = {};
-        return line;
+    int w = std::max(width, 1);
+    // Only the first w + 1 cells are looked at: a line feed there ends the
+    // line, else the last space, else the first character that does not fit.
+    size_t space = text.npos, cut = text.npos, i = 0;
+    for (int cells = 0; i < text.size() && cells <= w;) {
+        if (text[i] == '\n') return TakeLine(text, i, i + 1);
+        CellSpan span = NextCell(text, i);
+        if (text[i] == ' ' && span.bytes == 1) space = i;
+        if (cut == text.npos && cells + span.width > w) cut = i;
+        cells += span.width;
+        i += span.bytes;
     }
-    size_t p = lf != window.npos ? lf : window.rfind(' ');
-    if (p == window.npos) {
-        line = text.substr(0, w);
-        text.remove_prefix(w);
-    } else {
-        line = text.substr(0, p);
-        text.remove_prefix(p + 1);
-    }
-    return line;
+    if (cut == text.npos) return TakeLine(text, i, i);
+    if (space != text.npos) return TakeLine(text, space, space + 1);
+    // A character wider than the whole width goes alone rather than never.
+    if (cut == 0) cut = NextCell(text, 0).bytes;
+    return TakeLine(text, cut, cut);
 }
 
 void DrawBox(int row, int col, int inner, int lines)
@@ -54,7 +61,7 @@ void ShowMessage(std::string_view text, int wait)
     int longest = 0;
     for (std::string_view rest = text; !rest.empty() && lines.size() < MaxBoxLines;) {
         lines.push_back(WrapNextLine(rest, width));
-        longest = std::max(longest, (int)lines.back().size());
+        longest = std::max(longest, TextWidth(lines.back()));
     }
     MoveCursor(0, 0, 0);
     int n = lines.size();
