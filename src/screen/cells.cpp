@@ -3,6 +3,8 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 // The bytes of the UTF-8 character at i and its code point; 0 when none
 // starts there. cut_short tells a sequence well-formed as far as text goes.
@@ -96,6 +98,18 @@ int TextWidth(std::string_view text)
         i += span.bytes;
     }
     return width;
+}
+
+bool IsAscii(std::string_view text)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (uint64_t eight; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&eight, text.data() + i, 8);
+        high |= eight;
+    }
+    for (; i < text.size(); ++i) high |= (unsigned char)text[i];
+    return (high & 0x8080808080808080) == 0;
 }
 
 size_t CellPrefix(std::string_view text, int cells)

@@ -23,6 +23,9 @@ struct CellSpan {
 CellSpan NextCell(std::string_view text, size_t i);
 // The cells text takes.
 int TextWidth(std::string_view text);
+// Whether text is all ASCII, which takes a cell a byte and has no zero-width
+// characters.
+bool IsAscii(std::string_view text);
 // The bytes of the longest run of whole spans from the start that takes at
 // most cells cells.
 size_t CellPrefix(std::string_view text, int cells);

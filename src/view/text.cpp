@@ -35,15 +35,17 @@ static void ShownText(std::string_view text, size_t pos, int skip, int width, st
     int cells = 0;
     for (size_t i = pos; i < text.size() && text[i] != '\n';) {
         unsigned char c = text[i];
-        if (c < 32 && c != '\t') {
-            ++i;
-            continue;
-        }
-        CellSpan span = c == '\t' ? CellSpan{1, 8 - skip, false} : NextCell(text, i);
+        bool ascii = c < 0x80 && (i + 1 == text.size() || (unsigned char)text[i + 1] < 0x80);
+        CellSpan span = c == '\t' ? CellSpan{1, 8 - skip, false}
+                        : c < 32   ? CellSpan{1, 0, true}
+                        : ascii    ? CellSpan{1, 1, false}
+                                   : NextCell(text, i);
         if (span.width > 0 && cells > width) break;
         if (c == '\t')
             out.append(8 - std::exchange(skip, 0), ' ');
-        else
+        else if (ascii && c >= 32)
+            out += char(c);
+        else if (c >= 32)
             out.append(text.substr(i, span.bytes));
         cells += span.width;
         i += span.bytes;
