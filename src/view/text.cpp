@@ -26,29 +26,37 @@ void TextLines::add(size_t start, int skip)
     lines.push_back(uint32_t(start - blocks.back().start) << 3 | uint32_t(skip));
 }
 
-// Appends the shown bytes of the line that goes on at pos in text, its tab
-// there already skip spaces in: tabs as spaces, no other control code. They
-// end with the line, or before the first character past width + 1 cells:
-// all that WrapNextLine looks at, each character whole.
-static void ShownText(std::string_view text, size_t pos, int skip, int width, std::string& out)
+// The cells of the characters at the start of shown that are known whole:
+// those with all bytes of the character after them there too.
+static int KnownCells(std::string_view shown)
 {
+    if (IsAscii(shown)) return int(shown.size()) - 1;
     int cells = 0;
-    for (size_t i = pos; i < text.size() && text[i] != '\n';) {
-        unsigned char c = text[i];
-        bool ascii = c < 0x80 && (i + 1 == text.size() || (unsigned char)text[i + 1] < 0x80);
-        CellSpan span = c == '\t' ? CellSpan{1, 8 - skip, false}
-                        : c < 32   ? CellSpan{1, 0, true}
-                        : ascii    ? CellSpan{1, 1, false}
-                                   : NextCell(text, i);
-        if (span.width > 0 && cells > width) break;
-        if (c == '\t')
-            out.append(8 - std::exchange(skip, 0), ' ');
-        else if (ascii && c >= 32)
-            out += char(c);
-        else if (c >= 32)
-            out.append(text.substr(i, span.bytes));
+    for (size_t i = 0; i < shown.size();) {
+        CellSpan span = NextCell(shown, i);
+        if (i + span.bytes + 4 > shown.size()) break;
         cells += span.width;
         i += span.bytes;
+    }
+    return cells;
+}
+
+// Appends the shown bytes of the line that goes on at pos in text, its tab
+// there already skip spaces in: tabs as spaces, no other control code (so
+// the bytes around one may make a character). They go on to the end of the
+// line, or as far as WrapNextLine looks, in whole characters.
+static void ShownText(std::string_view text, size_t pos, int skip, int width, std::string& out)
+{
+    size_t i = pos;
+    for (size_t limit = size_t(width) + 2;; limit *= 2) {
+        for (; i < text.size() && text[i] != '\n' && out.size() < limit; ++i) {
+            unsigned char c = text[i];
+            if (c == '\t')
+                out.append(8 - std::exchange(skip, 0), ' ');
+            else if (c >= 32)
+                out += char(c);
+        }
+        if (i == text.size() || text[i] == '\n' || KnownCells(out) > width) return;
     }
 }
 

@@ -91,6 +91,7 @@ TEST(SplitTextLines, CutsLinesByCells)
         {"e\x01\xcc\x81x", 1, {"e\xcc\x81", "x"}},  // the mark stays with its base
         {"\xe2\x80\xae" "abc", 4, {"\xe2\x80\xae" "a", "bc"}},  // three marks and a letter
         {"⠁⠃⠉⠙⠑ ⠋⠛", 5, {"⠁⠃⠉⠙⠑", "⠋⠛"}},
+        {"ab\xc5\x01\x84" "cd", 3, {"ab\xc5\x84", "cd"}},  // a control code left out joins a character
     };
     for (auto& c : cases) {
         EXPECT_EQ(Lines(SplitTextLines(c.text, c.width)), c.lines) << c.text;
@@ -120,7 +121,7 @@ TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomTexts)
 
 TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomWideTexts)
 {
-    ExpectSplitsAsWholeLines({"日", "本語", " ", "\t", "\n", "\r\n", "\x01", "\xcc\x81", "e",
+    ExpectSplitsAsWholeLines({"日", "本語", " ", "\t", "\n", "\r\n", "\x01", "\xcc", "\x81", "e",
                               "\xe2\x80\xae", "\xe6\x97", "\xf0\x9f\x98\x80", "ＡＢＣＤＥＦＧ"},
                              11);
 }
