@@ -260,7 +260,12 @@ void TtyTerminal::write(std::string_view text)
         return;
     }
     for (size_t i = 0, n; i < text.size(); i += n) {
-        n = CellBytes(text, i);
+        CellSpan span = NextCell(text, i);
+        n = span.bytes;
+        if (span.width == 0) {  // joins the character before it
+            out += text.substr(i, n);
+            continue;
+        }
         if (text[i] == '\t') {  // on to the next stop of eight, never past the last column
             if (col <= cols) {
                 out += '\t';
@@ -268,14 +273,15 @@ void TtyTerminal::write(std::string_view text)
             }
             continue;
         }
-        if (col > cols) {
+        if (col + span.width - 1 > cols) {  // a wide character at the last column wraps too
             if (row == rows) return;  // past the last cell: the screen would scroll
             ++row;
             col = 1;
         }
-        if (row == rows && col == cols && !pending_wrap) return writeBottomRight(text.substr(i, n));
+        if (row == rows && col + span.width - 1 == cols && !pending_wrap)
+            return writeBottomRight(text.substr(i, n));
         out += text.substr(i, n);
-        ++col;
+        col += span.width;
     }
 }
 
