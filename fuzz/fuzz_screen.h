@@ -1,6 +1,6 @@
 // What the fuzz targets share: an in-memory screen that stops the run as
 // soon as a write would hand the terminal anything but printable, well-formed
-// UTF-8, and the start-up the drawing procedures expect.
+// UTF-8 without bidi controls, and the start-up the drawing procedures expect.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -11,8 +11,9 @@
 #include "screen/frame.h"
 #include "screen/memory_screen.h"
 
-// The bytes of the UTF-8 character text begins with, 0 when it is broken or
-// a C1 control: what the terminal would take for more than one cell or obey.
+// The bytes of the UTF-8 character text begins with, 0 when it is broken, a
+// C1 control or a bidi control: what the terminal would take for more than
+// one cell, obey, or let reorder what it shows.
 inline size_t WellFormed(std::string_view text)
 {
     unsigned char c = text[0];
@@ -26,7 +27,9 @@ inline size_t WellFormed(std::string_view text)
     }
     static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
     bool valid = code >= least[n] && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-    return valid && !(code >= 0x80 && code <= 0x9f) ? n : 0;
+    bool bidi = (code >= 0x202a && code <= 0x202e) || (code >= 0x2066 && code <= 0x2069) ||
+                code == 0x200e || code == 0x200f || code == 0x061c;
+    return valid && !(code >= 0x80 && code <= 0x9f) && !bidi ? n : 0;
 }
 
 class CheckingScreen : public MemoryScreen {

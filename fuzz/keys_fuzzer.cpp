@@ -1,13 +1,15 @@
 // Bytes from the keyboard: every input decodes into the program's key texts,
-// each byte outside an escape sequence is one key, no sequence but a paste
-// swallows the Escape that starts the next one, and a paste holds no control
-// code.
+// Bytes from the keyboard: every input decodes into the program's key texts,
+// each byte or UTF-8 character outside an escape sequence is one key, no
+// sequence but a paste swallows the Escape that starts the next one, and a
+// paste holds no control code.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fuzz_screen.h"
+#include "screen/cells.h"
 #include "screen/keys.h"
 #include "screen/terminal.h"
 
@@ -17,6 +19,7 @@ static bool ValidKey(const std::string& key)
                                                  &KeyHome, &KeyEnd, &KeyF1,     &KeyF5,
                                                  &KeyF10};
     if (key.size() == 1) return key[0] != 127 && key[0] != '\n';
+    if (CharacterLength(key, 0) == key.size()) return true;
     if (IsPaste(key)) {
         for (unsigned char c : key.substr(KeyPaste.size()))
             if (c < 32 || c == 127) return false;
@@ -43,7 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (n == 0) n = DecodeKey(rest, known, false, key);
         Require(n >= 1 && n <= rest.size(), "every call takes bytes it was given");
         Require(key.empty() || ValidKey(key), "keys are the program's key texts");
-        if (rest[0] != '\x1b') Require(n == 1 && !key.empty(), "an ordinary byte is one key");
+        if (rest[0] != '\x1b')
+            Require(n == key.size() && (n == 1 || CharacterLength(rest, 0) == n),
+                    "an ordinary byte or a UTF-8 character is one key");
         if (rest.substr(0, PasteStart.size()) != PasteStart)
             Require(rest.substr(1, n - 1).find('\x1b') == std::string_view::npos,
                     "an Escape always starts a key of its own");

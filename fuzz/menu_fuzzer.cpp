@@ -10,6 +10,7 @@
 #include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/fetch.h"
+#include "screen/cells.h"
 #include "screen/terminal.h"
 #include "view/menu.h"
 
@@ -22,7 +23,7 @@ static void CheckItems(const Menu& menu, int width)
     size_t next = 0;
     for (long number = 1; number <= long(menu.items.size()); ++number) {
         MenuEntry entry = menu.entry(number);
-        Require(DisplayText(entry, width).size() <= size_t(width), "a menu row fits its width");
+        Require(TextWidth(DisplayText(entry, width)) <= width, "a menu row fits its width");
         Require(entry.port != 0, "a port of 0 becomes 70");
         bool listed = next < menu.links.size() && menu.links[next] == number;
         Require(listed == entry.isLink(), "links are listed in order, and only links");

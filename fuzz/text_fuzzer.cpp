@@ -11,6 +11,7 @@
 #include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/fetch.h"
+#include "screen/cells.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
 #include "view/text.h"
@@ -25,7 +26,9 @@ static void AddPieces(const std::string& line, int width, std::vector<std::strin
     size_t at = 0;
     do {
         std::string_view piece = WrapNextLine(rest, width);
-        Require(piece.size() <= size_t(width), "a display line fits the width");
+        int cells = TextWidth(piece);
+        Require(cells <= width || (width == 1 && NextCell(piece, 0).bytes == piece.size()),
+                "a display line fits the width, or is one character wider than all of it");
         Require(line.compare(at, piece.size(), piece) == 0, "pieces are the line in order");
         at += piece.size();
         if (line.size() - at == rest.size() + 1 && line[at] == ' ') ++at;

@@ -2,12 +2,13 @@
 """How fast the viewers are, as a user meets them.
 
 For each generated resource (a 64 MiB text, an 8 MiB HTML page, a menu of
-100,000 items), served by a loopback gopher server: the time from the
+100,000 items, a 230 MiB text of 4-byte lines), served by a loopback gopher
+server: the time from the
 program's start to its first page on an 80x25 pseudo-terminal, the time of
 one key press near the top and at the end, the peak memory of the program,
 and, side by side, the time of `lynx -dump` of the same locator.
 
-    bench/views/run.py [build/tmarten] [--only text|html|menu]
+    bench/views/run.py [build/tmarten] [--only text|html|menu|lines]
 """
 import argparse
 import fcntl
@@ -45,6 +46,14 @@ def text_resource(size):
         body.append(line + b"\r\n")
         total += len(line) + 2
     return head + b"".join(body) + tail
+
+
+def short_lines_resource(size):
+    """Lines of 4 bytes, the most display lines a text of its size can hold
+    but for empty ones; HEAD and TAIL marks at both ends."""
+    head = b"".join(b"HEAD-%02d\r\n" % n for n in range(1, 41))
+    tail = b"".join(b"TAIL-%02d\r\n" % n for n in range(1, 31))
+    return head + b"abc\n" * ((size - len(head) - len(tail)) // 4) + tail
 
 
 def html_resource(size, tags=200_000):
@@ -231,10 +240,12 @@ def main():
     args = parser.parse_args()
     cases = [("big", "0", lambda: text_resource(64 * MiB)),
              ("page", "h", lambda: html_resource(8 * MiB)),
-             ("menu", "1", lambda: menu_resource(100_000))]
+             ("menu", "1", lambda: menu_resource(100_000)),
+             ("lines", "0", lambda: short_lines_resource(230 * MiB))]
+    only = {"big": "text", "page": "html", "menu": "menu", "lines": "lines"}
     resources = {}
     for name, kind, make in cases:
-        if not args.only or args.only == {"0": "text", "h": "html", "1": "menu"}[kind]:
+        if not args.only or args.only == only[name]:
             resources[b"/" + name.encode()] = make()
     server = Server(resources)
     print("%-6s %10s %11s %13s %11s %11s %10s %7s %9s" % (

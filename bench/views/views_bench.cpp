@@ -1,6 +1,7 @@
 // The viewers' work on large generated resources, without the terminal: the
-// splitting of a 64 MiB text, the conversion of an 8 MiB HTML page, the
-// reading of a 100,000-item menu, and one page of lines at either end.
+// splitting of a 64 MiB text and of 64 MiB of 4-byte lines, the conversion
+// of an 8 MiB HTML page, the reading of a 100,000-item menu, and one page of
+// lines at either end.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -68,6 +69,16 @@ static void SplitText(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * text.size());
 }
 BENCHMARK(SplitText)->Unit(benchmark::kMillisecond);
+
+// The most display lines a text can hold but for empty ones: 4-byte lines.
+static void SplitShortLines(benchmark::State& state)
+{
+    std::string text;
+    for (size_t n = 0; n < 64 * MiB / 4; ++n) text += "abc\n";
+    for (auto _ : state) benchmark::DoNotOptimize(SplitTextLines(text, 78).count());
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(SplitShortLines)->Unit(benchmark::kMillisecond);
 
 static void ConvertPage(benchmark::State& state)
 {

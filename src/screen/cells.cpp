@@ -2,42 +2,87 @@
 
 #include <utf8proc.h>
 
-// The length of the well-formed UTF-8 character at i and its code point;
-// 0 when none starts there.
-static size_t CharacterLength(std::string_view text, size_t i, int32_t& code)
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+// The bytes of the UTF-8 character at i and its code point; 0 when none
+// starts there. cut_short tells a sequence well-formed as far as text goes.
+static size_t Decode(std::string_view text, size_t i, int32_t& code, bool& cut_short)
 {
+    cut_short = false;
     unsigned char c = text[i];
     size_t n = c >= 0xc2 && c <= 0xdf   ? 2
                : c >= 0xe0 && c <= 0xef ? 3
                : c >= 0xf0 && c <= 0xf4 ? 4
                                         : 0;
-    if (n == 0 || i + n > text.size()) return 0;
-    unsigned char second = text[i + 1];
+    if (n == 0) return 0;
     unsigned char low = c == 0xe0 ? 0xa0 : c == 0xf0 ? 0x90 : 0x80;
     unsigned char high = c == 0xed ? 0x9f : c == 0xf4 ? 0x8f : 0xbf;
-    if (second < low || second > high) return 0;
     code = c & (0x7f >> n);
     for (size_t k = 1; k < n; ++k) {
+        if (i + k >= text.size()) {
+            cut_short = true;
+            return 0;
+        }
         unsigned char next = text[i + k];
-        if ((next & 0xc0) != 0x80) return 0;
+        if (k == 1 ? next < low || next > high : (next & 0xc0) != 0x80) return 0;
         code = code << 6 | (next & 0x3f);
     }
     return n;
 }
 
+size_t CharacterLength(std::string_view text, size_t i)
+{
+    int32_t code;
+    bool cut_short;
+    return Decode(text, i, code, cut_short);
+}
+
+bool IsCutShortCharacter(std::string_view text)
+{
+    int32_t code;
+    bool cut_short;
+    Decode(text, 0, code, cut_short);
+    return cut_short;
+}
+
+// C1 control codes, format characters but the two joiners that shape
+// scripts and emoji, line and paragraph separators, and the default-ignorable
+// characters that are no combining mark (the Hangul fillers, which draw blank).
+static bool IsMarked(int32_t code)
+{
+    const utf8proc_property_t* p = utf8proc_get_property(code);
+    switch (p->category) {
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+        return true;
+    case UTF8PROC_CATEGORY_CF:
+        return code != 0x200c && code != 0x200d;
+    case UTF8PROC_CATEGORY_MN:
+        return false;
+    default:
+        return p->ignorable;
+    }
+}
+
 CellSpan NextCell(std::string_view text, size_t i)
 {
     unsigned char c = text[i];
-    CellSpan span{1, 1};
+    CellSpan span{1, 1, c < 32 || c == 127};
     int32_t code = 0;
+    bool cut_short;
     if (c >= 0x80) {
-        size_t n = CharacterLength(text, i, code);
-        if (n == 0) return span;
-        span = {n, utf8proc_charwidth(code)};
+        size_t n = Decode(text, i, code, cut_short);
+        if (n == 0) return {1, 1, true};
+        if (IsMarked(code)) return {n, int(n), true};
+        span = {n, utf8proc_charwidth(code), false};
     }
+    if (span.marked) return span;
     for (size_t j = i + span.bytes; j < text.size() && (unsigned char)text[j] >= 0x80;) {
-        size_t m = CharacterLength(text, j, code);
-        if (m == 0 || utf8proc_charwidth(code) != 0) break;
+        size_t m = Decode(text, j, code, cut_short);
+        if (m == 0 || utf8proc_charwidth(code) != 0 || IsMarked(code)) break;
         span.bytes += m;
         j += m;
     }
@@ -53,4 +98,47 @@ int TextWidth(std::string_view text)
         i += span.bytes;
     }
     return width;
+}
+
+bool IsAscii(std::string_view text)
+{
+    uint64_t high = 0;
+    size_t i = 0;
+    for (uint64_t eight; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&eight, text.data() + i, 8);
+        high |= eight;
+    }
+    for (; i < text.size(); ++i) high |= (unsigned char)text[i];
+    return (high & 0x8080808080808080) == 0;
+}
+
+size_t CellPrefix(std::string_view text, int cells)
+{
+    size_t i = 0;
+    for (int used = 0; i < text.size();) {
+        CellSpan span = NextCell(text, i);
+        if (used + span.width > cells) break;
+        used += span.width;
+        i += span.bytes;
+    }
+    return i;
+}
+
+size_t CellSuffix(std::string_view text, int cells)
+{
+    size_t i = 0;
+    for (int over = TextWidth(text) - cells; over > 0;) {
+        CellSpan span = NextCell(text, i);
+        over -= span.width;
+        i += span.bytes;
+    }
+    return i;
+}
+
+std::string CutText(std::string_view text, int cells, std::string_view mark)
+{
+    if (TextWidth(text) <= cells) return std::string(text);
+    int room = std::max(cells - TextWidth(mark), 0);
+    std::string_view kept = text.substr(0, CellPrefix(text, room));
+    return std::string(kept) + std::string(room - TextWidth(kept), ' ') + std::string(mark);
 }

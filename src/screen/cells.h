@@ -3,17 +3,41 @@
 // changes what is drawn.
 #pragma once
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // One place on screen: the bytes of a character and the zero-width
 // characters after it (combining marks, joiners), and the cells they take.
 struct CellSpan {
     size_t bytes;
-    int width;  // 2 for East Asian wide and emoji, 0 for a lone zero-width character
+    int width;  // 2 for East Asian wide and emoji, 0 for zero-width characters with no base
+    // Shown as one mark a byte, never passed to the terminal: control codes,
+    // broken UTF-8, and the invisible format characters that could reorder
+    // or hide text (bidi embeddings, overrides and isolates among them).
+    bool marked;
 };
 
 // The span that starts at byte i (< text.size()). A byte that starts no
-// well-formed UTF-8 character is a span of its own, one cell wide.
+// well-formed UTF-8 character is a span of its own, one cell wide; a marked
+// character takes no zero-width characters with it.
 CellSpan NextCell(std::string_view text, size_t i);
 // The cells text takes.
 int TextWidth(std::string_view text);
+// Whether text is all ASCII, which takes a cell a byte and has no zero-width
+// characters.
+bool IsAscii(std::string_view text);
+// The bytes of the longest run of whole spans from the start that takes at
+// most cells cells.
+size_t CellPrefix(std::string_view text, int cells);
+// Where the longest run of whole spans at the end that takes at most cells
+// cells begins.
+size_t CellSuffix(std::string_view text, int cells);
+// text when it takes at most cells cells; otherwise as much of its start as
+// fits before mark, blanks for a cell a wide character left, and mark.
+std::string CutText(std::string_view text, int cells, std::string_view mark);
+
+// The bytes of the well-formed UTF-8 character at i, 0 when none starts there.
+size_t CharacterLength(std::string_view text, size_t i);
+// Whether text is the start of a well-formed UTF-8 character that more bytes
+// would complete.
+bool IsCutShortCharacter(std::string_view text);

@@ -161,12 +161,15 @@ void DiffScreen::write(std::string_view text)
         }
         CellSpan span = NextCell(text, i);
         Cell cell{std::string(text.substr(i, span.bytes)), int8_t(fg), int8_t(bg),
-                  int8_t(std::clamp(span.width, 1, 2))};
-        // A zero-width character with nothing to join would take no cell.
-        if (span.width == 0) cell.ch = " ";
+                  int8_t(std::min(span.width, 2))};
         i += span.bytes;
+        if (cell.width == 0) {  // joins the character before it
+            int c = std::min(col, cols + 1) - 1;
+            if (c > 1 && drawnAt(row, c).width == 0) --c;
+            if (c >= 1) drawnAt(row, c).ch += cell.ch;
+            continue;
+        }
         if (col + cell.width - 1 > cols) {  // on to the next row, as the terminal wraps
-            if (col <= cols) put(col, {" ", int8_t(fg), int8_t(bg), 1});
             if (row == rows) {  // past the last cell: the screen would scroll
                 col = cols + 1;
                 return;

@@ -20,13 +20,29 @@ const std::string FrameChars[9] = {"╔", "═", "╗", "║", "╚", "╝", "�
 void WriteAt(int row, int col, std::string_view text)
 {
     if (row < 1 || row > ScreenRows) return;
-    size_t start = 0;
-    for (; col < 1 && start < text.size(); ++col) start += CellBytes(text, start);
-    if (col < 1 || col > ScreenCols) return;
-    size_t end = start;
-    for (int c = col; c <= ScreenCols && end < text.size(); ++c) end += CellBytes(text, end);
-    MoveCursor(row, col, -1);
-    WriteText(text.substr(start, end - start));
+    // Half of a wide character at either edge of the screen is a blank.
+    std::string shown;
+    size_t i = 0;
+    while (col < 1 && i < text.size()) {
+        CellSpan span = NextCell(text, i);
+        i += span.bytes;
+        col += span.width;
+        if (col > 1) shown.append(col - 1, ' ');
+    }
+    int first = shown.empty() ? col : 1;
+    if (first < 1 || first > ScreenCols) return;
+    while (i < text.size()) {
+        CellSpan span = NextCell(text, i);
+        if (col + span.width - 1 > ScreenCols) {
+            shown.append(std::max(ScreenCols - col + 1, 0), ' ');
+            break;
+        }
+        shown.append(text.substr(i, span.bytes));
+        col += span.width;
+        i += span.bytes;
+    }
+    MoveCursor(row, first, -1);
+    WriteText(shown);
 }
 
 std::string RepeatText(std::string_view text, int n)
@@ -78,11 +94,13 @@ void InitTheme()
 std::string CenterText(std::string_view text, int width)
 {
     std::string out(text);
-    if ((int)text.size() < width) {
-        std::string pad((width - text.size()) / 2, ' ');
+    int cells = TextWidth(text);
+    if (cells < width) {
+        std::string pad((width - cells) / 2, ' ');
         out = pad + out + pad;
+        cells += 2 * pad.size();
     }
-    if ((int)out.size() < width) out += ' ';
+    if (cells < width) out += ' ';
     return out;
 }
 
@@ -92,11 +110,7 @@ static void DrawAddress()
 {
     SetColors(AddressFg, AddressBg);
     WriteAt(2, 4, "gopher://");
-    int room = ScreenCols - 15;
-    if ((int)CurrentURL.size() > room)
-        WriteAt(2, 13, CurrentURL.substr(0, std::max(room - 5, 0)) + "(...)");
-    else
-        WriteAt(2, 13, CurrentURL);
+    WriteAt(2, 13, CutText(CurrentURL, ScreenCols - 15, "(...)"));
 }
 
 void DrawScreenFrame()
@@ -128,12 +142,9 @@ void DrawStatusLine(std::string_view text)
 {
     SetColors(StatusFg, StatusBg);
     WriteAt(ScreenRows, 1, std::string(std::max(ScreenCols, 0), ' '));
-    size_t room = std::max(ScreenCols - 16, 0);
-    std::string shown;
-    if (text.size() > room)
-        shown = std::string(text.substr(0, std::max(ScreenCols - 19, 0))) + "...";
-    else
-        shown = std::string(text) + std::string(room - text.size(), ' ');
+    int room = std::max(ScreenCols - 16, 0);
+    std::string shown = CutText(text, room, "...");
+    shown.append(std::max(room - TextWidth(shown), 0), ' ');
     WriteAt(ScreenRows, 1, " " + shown + " (F1 for Help) ");
 }
 

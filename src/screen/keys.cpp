@@ -1,5 +1,7 @@
 #include "screen/keys.h"
 
+#include <algorithm>
+
 #include "screen/terminal.h"
 
 std::vector<KeySequence> KnownKeySequences(const std::vector<KeySequence>& own)
@@ -90,6 +92,12 @@ size_t DecodeKey(std::string_view bytes, const std::vector<KeySequence>& known,
     key.clear();
     if (StartsWith(bytes, PasteStart)) return PasteLength(bytes, more_may_follow, key);
     unsigned char c = bytes[0];
+    if (c >= 0x80) {  // a UTF-8 character is one key; a byte that starts none, a key of its own
+        size_t n = CharacterLength(bytes, 0);
+        if (n == 0 && more_may_follow && IsCutShortCharacter(bytes)) return 0;
+        key = bytes.substr(0, std::max<size_t>(n, 1));
+        return key.size();
+    }
     if (c != 0x1b) {
         key = c == 127 ? '\b' : c == '\n' ? '\r' : char(c);
         return 1;

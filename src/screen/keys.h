@@ -1,6 +1,7 @@
 // The keyboard's bytes turned into the program's keys: ordinary bytes stay
-// one-byte keys, the cursor, paging and function keys become the two-byte
-// keys of terminal.h, whichever cursor-key mode the terminal is in.
+// one-byte keys, a UTF-8 character is one key of its bytes, the cursor,
+// paging and function keys become the two-byte keys of terminal.h, whichever
+// cursor-key mode the terminal is in.
 #pragma once
 #include <string>
 #include <string_view>

@@ -25,11 +25,30 @@ void MemoryScreen::colors(int f, int b)
     bg = b;
 }
 
+// As a terminal does: a wide character takes two cells, the second holding
+// "", and a character written over either half of one erases the other half.
+void MemoryScreen::put(std::string ch, int width)
+{
+    Cell* cell = &cells[(row - 1) * cols + (col - 1)];
+    for (int k = 0; k < width; ++k) {
+        if (cell[k].ch.empty() && col + k > 1) cell[k - 1].ch = " ";
+        if (col + k < cols && cell[k + 1].ch.empty()) cell[k + 1].ch = " ";
+    }
+    cell[0] = {std::move(ch), fg, bg};
+    if (width == 2) cell[1] = {"", fg, bg};
+}
+
 void MemoryScreen::write(std::string_view text)
 {
     for (size_t i = 0; i < text.size();) {
-        size_t n = CellBytes(text, i);
-        if (col > cols) {  // a terminal with automatic margins wraps here
+        CellSpan span = NextCell(text, i);
+        std::string ch(text.substr(i, span.bytes));
+        i += span.bytes;
+        if (span.width == 0) {  // joins the character before it
+            if (col > 1 && row <= rows) cells[(row - 1) * cols + (col - 2)].ch += ch;
+            continue;
+        }
+        if (col + span.width - 1 > cols) {  // a terminal with automatic margins wraps here
             ++spills;
             col = 1;
             ++row;
@@ -37,10 +56,9 @@ void MemoryScreen::write(std::string_view text)
         if (row > rows) {
             ++spills;
         } else {
-            cells[(row - 1) * cols + (col - 1)] = {std::string(text.substr(i, n)), fg, bg};
-            ++col;
+            put(std::move(ch), span.width);
+            col += span.width;
         }
-        i += n;
     }
 }
 

@@ -12,7 +12,7 @@
 class MemoryScreen : public Terminal {
 public:
     struct Cell {
-        std::string ch = " ";  // one character, UTF-8
+        std::string ch = " ";  // one character, UTF-8; "" right of a wide one
         int fg = 7, bg = 0;
     };
     // A scripted key arrives when the program next waits for a key, after
@@ -58,5 +58,7 @@ public:
     std::string pending;
 
 private:
+    void put(std::string ch, int width);  // at the cursor, which stays
+
     std::vector<Cell> cells;
 };

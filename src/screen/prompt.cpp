@@ -14,9 +14,20 @@
 
 enum { DialogWidth = 40, DialogText = 36 };
 
+// An ordinary byte, or one whole UTF-8 character typed or pasted.
 static bool IsPrintable(const std::string& key)
 {
-    return key.size() == 1 && (unsigned char)key[0] > 31;
+    if (key.size() == 1) return (unsigned char)key[0] > 31;
+    return !key.empty() && CharacterLength(key, 0) == key.size();
+}
+
+// The start of the last character of text, with the zero-width characters
+// that follow it.
+static size_t LastCellStart(std::string_view text)
+{
+    size_t last = 0;
+    for (size_t i = 0; i < text.size(); i += NextCell(text, i).bytes) last = i;
+    return last;
 }
 
 // Typing appends, Backspace removes the last character; true when the key
@@ -26,7 +37,7 @@ static bool ApplyEditKey(std::string& text, const std::string& key)
     if (IsPrintable(key)) {
         text += key;
     } else if (key == KeyBackspace) {
-        if (!text.empty()) text.pop_back();
+        text.erase(LastCellStart(text));
     } else if (IsPaste(key)) {
         text += key.substr(KeyPaste.size());
     } else {
@@ -38,7 +49,7 @@ static bool ApplyEditKey(std::string& text, const std::string& key)
 // The end of a text that is too long for its field stays visible.
 static std::string TailOf(const std::string& text, int width)
 {
-    return text.substr(text.size() - std::max(width, 0));
+    return text.substr(CellSuffix(text, std::max(width, 0)));
 }
 
 static std::string NextKey()
@@ -56,7 +67,7 @@ std::string EditField(int col, int row, int width, int fg, int bg, std::string i
         MoveCursor(row, col, 1);
         SetColors(fg, bg);
         WriteAt(row, col, std::string(std::max(width, 0), ' '));
-        bool fits = (int)text.size() <= width;
+        bool fits = TextWidth(text) <= width;
         WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
         key = NextKey();
         if (key == KeyEscape) text = EscapeText;
@@ -72,14 +83,15 @@ std::string EditField(int col, int row, int width, int fg, int bg, std::string i
 static void DrawAddressField(const std::string& text, int width)
 {
     MoveCursor(2, 13, 1);
-    int shown = width;
-    if ((int)text.size() > width) {
+    int shown = TextWidth(text);
+    if (shown > width) {
         SetColors(AddressDimFg, AddressBg);
         WriteAt(2, 13, "...");
+        std::string tail = TailOf(text, width - 3);
+        shown = 3 + TextWidth(tail);
         SetColors(AddressFg, AddressBg);
-        WriteAt(2, 16, TailOf(text, width - 3));
+        WriteAt(2, 16, tail + std::string(std::max(width - shown, 0), ' '));
     } else {
-        shown = text.size();
         SetColors(AddressFg, AddressBg);
         WriteAt(2, 13, text);
         SetColors(AddressDimFg, AddressBg);

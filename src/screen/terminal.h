@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/cells.h"
+
 // Keys are short texts: one byte for ordinary keys, 255 and a PC scan code
 // for the cursor, paging and function keys.
 inline const std::string KeyBackspace = "\x08";
@@ -69,13 +71,10 @@ void DrainKeys();
 double NowSeconds();
 void RestoreTerminal();
 
-// The bytes of the character that starts at i and takes one cell: a
-// well-formed UTF-8 sequence, or a single byte (shown as a mark when it is
-// no character of its own).
-size_t CellBytes(std::string_view text, size_t i);
-
 // What WriteText shows of outside bytes: every byte of a control code but the
-// line feed and the tab (other C0 codes, DEL, C1 in UTF-8) and every byte
-// of broken UTF-8 is shown as "?", so no server can steer the terminal or
-// make it take more cells than the drawing counts.
+// line feed and the tab, of broken UTF-8 and of an invisible format
+// character (NextCell's marked spans) is shown as "?", and zero-width
+// characters with no base before them are left out, so no server can steer
+// the terminal, reorder what it shows, or make it take other cells than the
+// drawing counts.
 std::string SafeText(std::string_view text);

@@ -71,10 +71,9 @@ std::string DisplayText(const MenuEntry& entry, int width)
 {
     if (!entry.isLink()) return std::string(entry.text);
     std::string text = LinkLabel(entry) + " ";
+    // A text of no more bytes than cells needs no measuring.
     if (text.size() + entry.text.size() <= size_t(width)) return text += entry.text;
-    size_t kept = std::max(width - 3, 0);
-    text += entry.text.substr(0, kept);
-    return text.substr(0, kept) + "...";
+    return CutText(text += entry.text, width, "...");
 }
 
 // The lines a menu holds itself, at fixed offsets: the blank first item and
@@ -117,7 +116,8 @@ static void AddItems(Menu& menu, std::string_view text, uint64_t line, int width
     }
     std::string_view shown = split.fields[1];
     if (IsLinkType(split.fields[0][0])) menu.links.push_back(menu.items.size() + 1);
-    if (IsLinkType(split.fields[0][0]) || shown.size() <= size_t(width)) {
+    if (IsLinkType(split.fields[0][0]) || shown.size() <= size_t(width) ||
+        TextWidth(shown) <= width) {
         menu.items.push_back(line);
         return;
     }
@@ -227,7 +227,7 @@ static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
     }
     MenuEntry item = menu.entry(number);
     std::string text = DisplayText(item, width);
-    std::string fill(std::max(width - int(text.size()), 0), ' ');
+    std::string fill(std::max(width - TextWidth(text), 0), ' ');
     if (!item.isLink()) {
         SetColors(item.type == 'i' ? InfoFg : ErrorItemFg, MenuBg);
         WriteText(" " + text + fill + " ");

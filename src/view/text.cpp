@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "common/state.h"
 #include "net/fetch.h"
@@ -13,28 +14,49 @@
 #include "screen/prompt.h"
 #include "screen/terminal.h"
 
-// A packed display line: offset (40 bits), in the cleaned copy (1 bit), spaces
-// of its first tab already shown (3 bits), length (20 bits). Screens are far
-// narrower than the 20-bit limit the width is held to.
-static const int MaxWidth = (1 << 20) - 1;
+// A line starts less than 2^29 bytes after its block, which holds at most
+// 4096 lines; the 3 bits below hold the spaces of a tab already shown.
+static const size_t BlockReach = size_t(1) << 29;
+static const size_t BlockLines = 4096;
 
-static uint64_t PackLine(size_t offset, bool cleaned, int skip, size_t length)
+void TextLines::add(size_t start, int skip)
 {
-    return uint64_t(offset) << 24 | uint64_t(cleaned) << 23 | uint64_t(skip) << 20 | length;
+    if (lines.size() % BlockLines == 0 || start - blocks.back().start >= BlockReach)
+        blocks.push_back({count(), start});
+    lines.push_back(uint32_t(start - blocks.back().start) << 3 | uint32_t(skip));
 }
 
-// Appends the shown bytes of text, its first tab already skip spaces in,
-// until out holds limit bytes or the text ends.
-static void ExpandTabs(std::string_view text, int skip, size_t limit, std::string& out)
+// The cells of the characters at the start of shown that are known whole:
+// those with all bytes of the character after them there too.
+static int KnownCells(std::string_view shown)
 {
-    for (char c : text) {
-        if (out.size() >= limit) break;
-        if (c == '\t') {
-            out.append(std::min<size_t>(8 - skip, limit - out.size()), ' ');
-            skip = 0;
-        } else if ((unsigned char)c >= 32) {
-            out += c;
+    if (IsAscii(shown)) return int(shown.size()) - 1;
+    int cells = 0;
+    for (size_t i = 0; i < shown.size();) {
+        CellSpan span = NextCell(shown, i);
+        if (i + span.bytes + 4 > shown.size()) break;
+        cells += span.width;
+        i += span.bytes;
+    }
+    return cells;
+}
+
+// Appends the shown bytes of the line that goes on at pos in text, its tab
+// there already skip spaces in: tabs as spaces, no other control code (so
+// the bytes around one may make a character). They go on to the end of the
+// line, or as far as WrapNextLine looks, in whole characters.
+static void ShownText(std::string_view text, size_t pos, int skip, int width, std::string& out)
+{
+    size_t i = pos;
+    for (size_t limit = size_t(width) + 2;; limit *= 2) {
+        for (; i < text.size() && text[i] != '\n' && out.size() < limit; ++i) {
+            unsigned char c = text[i];
+            if (c == '\t')
+                out.append(8 - std::exchange(skip, 0), ' ');
+            else if (c >= 32)
+                out += char(c);
         }
+        if (i == text.size() || text[i] == '\n' || KnownCells(out) > width) return;
     }
 }
 
@@ -56,77 +78,87 @@ static void AdvanceShown(std::string_view line, size_t& pos, int& skip, size_t u
     }
 }
 
-std::string TextLines::line(long long n) const
+size_t TextLines::start(long long n, int& skip) const
 {
-    uint64_t packed = lines[n - 1];
-    bool inCleaned = packed >> 23 & 1;
-    std::string_view buffer = inCleaned ? std::string_view(cleaned.data(), cleaned.size()) : source;
-    std::string out;
-    ExpandTabs(buffer.substr(packed >> 24), packed >> 20 & 7, packed & MaxWidth, out);
-    return out;
+    auto block = std::upper_bound(blocks.begin(), blocks.end(), n - 1,
+                                  [](long long i, const Block& b) { return i < b.first; });
+    uint32_t packed = lines[n - 1];
+    skip = packed & 7;
+    return (block - 1)->start + (packed >> 3);
 }
 
-// Cuts one logical line (offset base in its buffer) into display lines.
-static void AddDisplayLines(TextLines& out, std::string_view line, size_t base, bool inCleaned,
-                            size_t tabs, int width)
+std::string TextLines::line(long long n) const
 {
-    size_t rest = line.size() + 7 * tabs;
-    if (rest <= size_t(width)) {
-        out.lines.push_back(PackLine(base, inCleaned, 0, rest));
+    int skip;
+    size_t at = start(n, skip);
+    std::string shown;
+    ShownText(source, at, skip, width, shown);
+    std::string_view rest = shown;
+    return std::string(WrapNextLine(rest, width));
+}
+
+// Cuts one logical line (at base in the text) of shown bytes into display
+// lines; from after its last control code (special) on, it is its own shown text.
+static void AddDisplayLines(TextLines& out, std::string_view line, size_t base, size_t shown,
+                            size_t special, std::string& scratch)
+{
+    int width = out.width;
+    if (shown <= size_t(width)) {  // no fewer bytes than cells
+        out.add(base, 0);
         return;
     }
-    // WrapNextLine looks no further than width + 1 bytes ahead, so it is given
-    // just those, expanded: the pieces are the same as on the whole line.
-    std::string scratch;
-    size_t pos = 0, lastTab = tabs > 0 ? line.rfind('\t') : 0;
+    size_t pos = 0;
     int skip = 0;
-    while (rest > 0) {
-        bool tabsAhead = tabs > 0 && pos <= lastTab;
-        std::string_view window = line.substr(pos, width + 1);
-        if (tabsAhead) {
+    while (shown > 0) {
+        out.add(base + pos, skip);
+        bool plain = special == line.npos || pos > special;
+        std::string_view window = line.substr(pos);
+        if (!plain) {
             scratch.clear();
-            ExpandTabs(line.substr(pos), skip, width + 1, scratch);
+            ShownText(line, pos, skip, width, scratch);
             window = scratch;
         }
         size_t before = window.size();
-        size_t piece = WrapNextLine(window, width).size();
-        out.lines.push_back(PackLine(base + pos, inCleaned, skip, piece));
+        WrapNextLine(window, width);
         size_t used = before - window.size();
-        rest -= used;
-        if (tabsAhead)
-            AdvanceShown(line, pos, skip, used);
-        else
+        shown -= used;
+        if (plain)
             pos += used;
+        else
+            AdvanceShown(line, pos, skip, used);
     }
 }
 
 TextLines SplitTextLines(std::string_view text, int width)
 {
-    width = std::clamp(width, 1, MaxWidth);
     TextLines out;
     out.source = text;
+    out.width = std::max(width, 1);
     out.lines.reserve(32);
+    std::string scratch;
     size_t n = text.size();
     for (size_t p = 0; p < n;) {
-        size_t end = p, tabs = 0, controls = 0;
+        // special: where the last control code stands, earlier: the one before it
+        size_t end = p, tabs = 0, controls = 0, special = text.npos, earlier = text.npos;
         for (; end < n && text[end] != '\n'; ++end) {
             unsigned char c = text[end];
-            if (c < 32) (c == '\t' ? tabs : controls)++;
+            if (c < 32) {
+                earlier = std::exchange(special, end - p);
+                (c == '\t' ? tabs : controls)++;
+            }
         }
         size_t next = end < n ? end + 1 : n;
         std::string_view line = text.substr(p, end - p);
-        size_t base = p;
-        bool crOnly = controls == 1 && end > p && text[end - 1] == '\r';
-        bool inCleaned = controls > 0 && !crOnly;
-        if (crOnly) line.remove_suffix(1);
-        if (inCleaned) {
-            base = out.cleaned.size();
-            for (char c : line)
-                if ((unsigned char)c >= 32 || c == '\t') out.cleaned.push_back(c);
-            line = std::string_view(out.cleaned.data() + base, out.cleaned.size() - base);
+        if (end > p && text[end - 1] == '\r') {  // shows nothing, as if it were not there
+            line.remove_suffix(1);
+            --controls;
+            special = earlier;
         }
-        if (!(line == "." && n - next < 3))
-            AddDisplayLines(out, line, base, inCleaned, tabs, width);
+        size_t shown = line.size() - controls + 7 * tabs;
+        bool endMark = shown == 1 && *std::find_if(line.begin(), line.end(), [](char c) {
+            return (unsigned char)c >= 32;
+        }) == '.';
+        if (!(endMark && n - next < 3)) AddDisplayLines(out, line, p, shown, special, scratch);
         p = next;
     }
     return out;
@@ -189,17 +221,22 @@ static void DrawTextPage(const TextLines& lines, long long top, int width, int r
     MoveCursor(ScreenRows, ScreenCols, 0);
 }
 
-// The line of after that holds the start of line n of before.
+// The line of after that holds the start of line n of before: the last one
+// that starts there or before.
 static long long SameLine(const TextLines& before, long long n, const TextLines& after)
 {
     if (n > before.count()) return 1;
-    uint64_t place = before.lines[n - 1], buffer = place >> 23 & 1, offset = place >> 24;
+    auto place = [](const TextLines& lines, long long k) {
+        int skip;
+        size_t at = lines.start(k, skip);
+        return std::pair(at, skip);
+    };
+    auto wanted = place(before, n);
     long long found = 1;
-    for (long long k = 0; k < after.count(); ++k) {
-        uint64_t line = after.lines[k];
-        if ((line >> 23 & 1) != buffer) continue;
-        if ((line >> 24) > offset) break;
-        found = k + 1;
+    for (long long low = 1, high = after.count(); low <= high;) {
+        long long middle = (low + high) / 2;
+        if (place(after, middle) <= wanted) found = middle, low = middle + 1;
+        else high = middle - 1;
     }
     return found;
 }

@@ -5,16 +5,26 @@
 #include <string_view>
 #include <vector>
 
-// The display lines of a text cut to a width. A line is kept as 8 bytes
-// pointing into the text (or into a cleaned copy of a logical line that held
-// control codes), so a text of tens of MiB costs no string per line.
+// The display lines of a text cut to a width. A line is kept as 4 bytes:
+// where it starts in its block of lines, and how many spaces of a tab there
+// it shows no more; its text is cut again from there when it is drawn, so a
+// text of tens of MiB costs no string per line.
 struct TextLines {
+    struct Block {
+        long long first;  // the index of its first line
+        size_t start;     // where that line starts in source
+    };
     std::string_view source;
-    std::vector<char> cleaned;
-    std::vector<uint64_t> lines;
+    int width = 1;
+    std::vector<uint32_t> lines;
+    std::vector<Block> blocks;
 
     long long count() const { return (long long)lines.size(); }
     std::string line(long long n) const;  // n from 1 to count()
+    // Where line n starts in source, and the spaces of a tab there it no
+    // longer shows.
+    size_t start(long long n, int& skip) const;
+    void add(size_t start, int skip);
 };
 
 // Tabs become 8 spaces, other control codes vanish, a line feed ends a line,

@@ -165,3 +165,23 @@ def test_broken_utf8_cannot_make_the_last_cell_scroll_the_screen():
                          p.row(25).startswith(" URL: gopher://h/0/"), what="the menu")
             assert p.cell(25, 79)[2] == 3 and p.cell(25, 80)[2] == 0, p.dump()
             assert p.row(1).strip() == "Tallowmarten v0.83"
+
+
+def test_bidi_controls_in_a_selector_show_as_marks_in_the_status_line_and_address_bar():
+    # An override would show "/docexe.txt" for a name ending in ".exe".
+    selector = "/doc\u202etxt.exe\u2066x\u2069\u200f"
+    text = b"Innocent text\r\n"
+    with GopherServer({}) as srv:
+        srv.routes[selector.encode().decode("latin-1")] = text
+        menu = ("0Document \u202eelif\t%s\t127.0.0.1\t%d\r\n" % (selector, srv.port)).encode()
+        srv.routes["/m"] = menu
+        with Program(["127.0.0.1:%d/1/m" % srv.port]) as p:
+            shown = "/0/doc???txt.exe???x??????"
+            p.wait_until(lambda p: p.row(25).startswith(
+                " URL: gopher://127.0.0.1:%d%s " % (srv.port, shown)), what="the status line")
+            assert p.row(4).startswith("║ [TXT] Document ???elif "), p.dump()
+            press(p, "enter")
+            p.wait_for("Innocent text")
+            assert p.row(2).startswith("╔ [gopher://127.0.0.1:%d%s." % (srv.port, shown)), p.dump()
+            for control in "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f":
+                assert control.encode() not in p.raw

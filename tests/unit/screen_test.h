@@ -24,8 +24,7 @@ inline MemoryScreen& UseScreen(int cols, int rows)
 inline ::testing::AssertionResult CellsAre(const MemoryScreen& screen, int row, int col,
                                            const std::string& text, int fg, int bg)
 {
-    int cells = 0;
-    for (unsigned char c : text) cells += (c & 0xc0) != 0x80;
+    int cells = TextWidth(text);
     std::string shown = screen.text(row, col, cells);
     if (shown != text)
         return ::testing::AssertionFailure()

@@ -24,6 +24,21 @@ TEST(TextWidth, CountsCellsNotBytes)
         {"surrogate", "\xed\xa0\x80", 3},
         {"lone continuation", "\x80x", 2},
         {"empty", "", 0},
+        // shown as a mark a byte
+        {"C1 control", "\xc2\x9b", 2},
+        {"right-to-left override", "\xe2\x80\xae", 3},
+        {"first strong isolate", "\xe2\x81\xa8", 3},
+        {"right-to-left mark", "\xe2\x80\x8f", 3},
+        {"zero-width space", "\xe2\x80\x8b", 3},
+        {"byte order mark", "\xef\xbb\xbf", 3},
+        {"line separator", "\xe2\x80\xa8", 3},
+        {"hangul filler", "\xe3\x85\xa4", 3},
+        {"tag letter", "\xf3\xa0\x81\x81", 4},
+        {"soft hyphen", "\xc2\xad", 2},
+        {"control code", "\x01", 1},
+        // joiners and variation selectors shape what they follow
+        {"heart with emoji selector", "\xe2\x9d\xa4\xef\xb8\x8f", 1},
+        {"zero-width non-joiner", "a\xe2\x80\x8c" "b", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text), c.width) << c.name;
 }
@@ -37,4 +52,42 @@ TEST(NextCell, KeepsZeroWidthCharactersWithTheirBase)
     EXPECT_EQ(e.width, 1);
     EXPECT_EQ(wide.bytes, 3u);
     EXPECT_EQ(wide.width, 2);
+}
+
+TEST(NextCell, AMarkedCharacterTakesNoCombiningMark)
+{
+    std::string text = "\x01\xcc\x81\xe2\x80\xae\xcc\x81";
+    CellSpan control = NextCell(text, 0), lone = NextCell(text, 1), bidi = NextCell(text, 3);
+    EXPECT_EQ(control.bytes, 1u);
+    EXPECT_TRUE(control.marked);
+    EXPECT_EQ(lone.bytes, 2u);
+    EXPECT_EQ(lone.width, 0);
+    EXPECT_FALSE(lone.marked);
+    EXPECT_EQ(bidi.bytes, 3u);
+    EXPECT_EQ(bidi.width, 3);
+    EXPECT_TRUE(bidi.marked);
+}
+
+TEST(CutText, CutsWholeCharactersAndBlanksTheCellLeft)
+{
+    struct Case {
+        std::string text;
+        int cells;
+        std::string cut, tail;  // CutText with "...", the suffix CellSuffix leaves
+    } cases[] = {
+        {"abcdef", 6, "abcdef", "abcdef"},
+        {"abcdefg", 6, "abc...", "bcdefg"},
+        {"日本語です", 10, "日本語です", "日本語です"},
+        {"日本語です", 9, "日本語...", "本語です"},
+        {"日本語です", 8, "日本 ...", "本語です"},
+        {"ae\xcc\x81\xcc\xa7" "bcdef", 6, "ae\xcc\x81\xcc\xa7" "b...", "e\xcc\x81\xcc\xa7" "bcdef"},
+        {"ab日", 3, "...", "b日"},
+        {"abcd", 2, "...", "cd"},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(CutText(c.text, c.cells, "..."), c.cut) << c.text << " in " << c.cells;
+        EXPECT_EQ(c.text.substr(CellSuffix(c.text, c.cells)), c.tail) << c.text << " in " << c.cells;
+    }
+    EXPECT_EQ(CellPrefix("日本", 3), 3u);
+    EXPECT_EQ(CellPrefix("\xcc\x81日", 0), 2u) << "a lone mark takes no cell";
 }

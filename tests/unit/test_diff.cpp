@@ -67,7 +67,7 @@ struct Emulator {
     void print(const std::string& ch, int width)
     {
         if (width == 0) {
-            int c = col > 0 ? col - 1 : 0;
+            int c = wrap ? col : std::max(col - 1, 0);  // the cell last written
             if (cells[row][c].ch.empty() && c > 0) --c;
             cells[row][c].ch += ch;
             return;
@@ -299,10 +299,7 @@ TEST(DiffScreen, SendsOnlyWhatChanged)
         b.render();
         c.after(b);
         EXPECT_EQ(b.render(), c.bytes) << c.what;
-        // The in-memory screen gives every character one cell.
-        if (std::string(c.what).find("wide") == std::string::npos) {
-            EXPECT_TRUE(b.same()) << c.what;
-        }
+        EXPECT_TRUE(b.same()) << c.what;
     }
 }
 
@@ -346,7 +343,8 @@ TEST(DiffScreen, RandomDrawingReachesTheScreenAsDrawn)
     TermCaps lines_only = no_region;
     lines_only.al.clear(), lines_only.dl.clear();
     const TermCaps caps[] = {Caps("xterm-256color"), Caps("xterm"), no_region, lines_only};
-    const char* const pieces[] = {"a", "b", " ", "  ", "\xe2\x95\x91", "\xc3\xa9", "xyz", "....."};
+    const char* const pieces[] = {"a", " ", "  ", "\xe2\x95\x91", "e\xcc\x81", "xyz", "\xe6\xbc\xa2",
+                                  "\xf0\x9f\x98\x80" "b"};
     std::mt19937 random(12);
     for (int round = 0; round < 400; ++round) {
         const TermCaps& c = caps[round % 4];

@@ -32,7 +32,11 @@ TEST(DecodeKey, ByteSequencesBecomeKeys)
         {"\t", {KeyTab}},
         {"\x1b", {KeyEscape}},
         {"\x1b\x1b", {KeyEscape, KeyEscape}},
-        {"\xc3\xa9", {"\xc3", "\xa9"}},
+        // a UTF-8 character is one key; a byte that starts none is a key of its own
+        {"\xc3\xa9", {"\xc3\xa9"}},
+        {"caf\xc3\xa9 \xe6\x97\xa5\xf0\x9f\x98\x80", {"c", "a", "f", "\xc3\xa9", " ", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"}},
+        {"\xe9t\xe6\x97", {"\xe9", "t", "\xe6", "\x97"}},
+        {"\xe6\x97\x1b[A", {"\xe6", "\x97", KeyUp}},
         // normal and application cursor-key mode
         {"\x1b[A\x1bOA\x1b[B\x1bOB", {KeyUp, KeyUp, KeyDown, KeyDown}},
         {"\x1b[5~\x1b[6~", {KeyPageUp, KeyPageDown}},
@@ -74,4 +78,9 @@ TEST(DecodeKey, WaitsForTheRestOfASequenceOnlyWhileMoreMayFollow)
     EXPECT_EQ(key, KeyEscape);
     EXPECT_EQ(DecodeKey("\x1b[A", known, true, key), 3u);
     EXPECT_EQ(key, KeyUp);
+    // a UTF-8 character cut short by the read waits for its last bytes
+    EXPECT_EQ(DecodeKey("\xf0\x9f\x98", known, true, key), 0u);
+    EXPECT_EQ(DecodeKey("\xf0\x9f\x98", known, false, key), 1u);
+    EXPECT_EQ(key, "\xf0");
+    EXPECT_EQ(DecodeKey("\xf0\x41", known, true, key), 1u);
 }

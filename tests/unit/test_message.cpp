@@ -40,6 +40,29 @@ TEST(WrapNextLine, BreaksAtLineFeedsThenSpacesThenHard)
     for (auto& c : cases) EXPECT_EQ(WrapAll(c.text, c.width), c.lines) << c.text;
 }
 
+TEST(WrapNextLine, CountsCellsAndKeepsCharactersWhole)
+{
+    using Lines = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        int width;
+        Lines lines;
+    } cases[] = {
+        {"日本語の文章です", 8, {"日本語の", "文章です"}},
+        {"日本語の文章です", 7, {"日本語", "の文章", "です"}},  // the wide one at the edge moves on
+        {"ab日本", 3, {"ab", "日", "本"}},
+        {"日本 語", 4, {"日本", "語"}},                      // a space just past the width
+        {"日本 語", 5, {"日本", "語"}},
+        {"caf\xc3\xa9 d\xc3\xa9j\xc3\xa0", 4, {"caf\xc3\xa9", "d\xc3\xa9j\xc3\xa0"}},
+        {"e\xcc\x81\xcc\xa7" "abc", 2, {"e\xcc\x81\xcc\xa7" "a", "bc"}},
+        {"ab \xcc\x81" "cd", 3, {"ab \xcc\x81", "cd"}},  // a space with a mark on it is no break
+        {"⠁⠃⠉⠙⠑ ⠋⠛", 5, {"⠁⠃⠉⠙⠑", "⠋⠛"}},
+        {"日x", 1, {"日", "x"}},                             // wider than the width: alone
+        {"\xe6\x97" "abc", 3, {"\xe6\x97" "a", "bc"}},      // broken bytes: a cell each
+    };
+    for (auto& c : cases) EXPECT_EQ(WrapAll(c.text, c.width), c.lines) << c.text << " in " << c.width;
+}
+
 TEST(WrapNextLine, TakesLinesOutOfTheTextWithoutCopying)
 {
     std::string big(10'000'000, 'w');

@@ -29,3 +29,40 @@ TEST(WriteText, BrokenUtf8TakesACellForEachByte)
     WriteText(text);
     EXPECT_EQ(screen.col, 1 + int(text.size()));
 }
+
+TEST(SafeText, ShowsInvisibleFormatCharactersAsMarksAndLeavesOutMarksWithNoBase)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"\xe2\x80\xae" "evil", "???evil"},                       // right-to-left override
+        {"a\xe2\x81\xa6" "b\xe2\x81\xa9", "a???b???"},            // isolate and its end
+        {"\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x80\xad", "????????????"},
+        {"x\xe2\x80\x8by", "x???y"},                              // zero-width space
+        {"\xef\xbb\xbf" "text", "???text"},                       // byte order mark
+        {"a\xe2\x80\xa8" "b", "a???b"},                           // line separator
+        {"e\xcc\x81", "e\xcc\x81"},                               // combining mark on its base
+        {"\xcc\x81x", "x"},                                       // no base: left out
+        {"\x01\xcc\x81", "?"},                                    // a mark carries none
+        {"\xe2\x80\xae\xcc\x81", "???"},
+        {"ab\n\xcc\x81" "c", "ab\nc"},
+        {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"},
+    };
+    for (auto& c : cases) EXPECT_EQ(SafeText(c.in), c.out) << testing::PrintToString(c.in);
+}
+
+TEST(WriteText, TakesTheCellsTheMeasureCounts)
+{
+    const std::string texts[] = {
+        "plain",          "日本語のテキスト",   "e\xcc\x81\xcc\xa7 x",     "\xcc\x81\xcc\x81" "ab",
+        "\xe2\x80\xae" "x", "\xc2\x9b" "2J",   "caf\xe9 \xe6\x97",       "\xf0\x9f\x98\x80!",
+        "a\x01\xcc\x81" "b", "⠁⠃⠉ ╔═╗",        "\xef\xbc\xa1\xef\xbc\xa2",
+    };
+    for (auto& text : texts) {
+        MemoryScreen screen(40, 2);
+        Term = &screen;
+        WriteText(text);
+        EXPECT_EQ(screen.col - 1, TextWidth(text)) << testing::PrintToString(text);
+        EXPECT_EQ(screen.spills, 0);
+    }
+}

@@ -77,19 +77,65 @@ TEST(SplitTextLines, BuildsDisplayLines)
     }
 }
 
-TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomTexts)
+TEST(SplitTextLines, CutsLinesByCells)
 {
-    std::mt19937 random(7);
-    const std::string pieces[] = {"a",    "word", " ", "  ",   "\t",       "\n",
-                                  "\r\n", "\r",   ".", "\x01", "\xc3\xa9", "longerwordthanmost"};
+    struct Case {
+        std::string text;
+        int width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"日本語の文章です\r\n", 8, {"日本語の", "文章です"}},
+        {"日本語の文章です", 7, {"日本語", "の文章", "です"}},
+        {"\t日本語", 9, {"       ", "日本語"}},  // broken at the tab's last space
+        {"ab\t日本", 11, {"ab       ", "日本"}},
+        {"e\x01\xcc\x81x", 1, {"e\xcc\x81", "x"}},  // the mark stays with its base
+        {"\xe2\x80\xae" "abc", 4, {"\xe2\x80\xae" "a", "bc"}},  // three marks and a letter
+        {"⠁⠃⠉⠙⠑ ⠋⠛", 5, {"⠁⠃⠉⠙⠑", "⠋⠛"}},
+        {"ab\xc5\x01\x84" "cd", 3, {"ab\xc5\x84", "cd"}},  // a control code left out joins a character
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(Lines(SplitTextLines(c.text, c.width)), c.lines) << c.text;
+        EXPECT_EQ(NaiveSplit(c.text, c.width), c.lines) << c.text;
+    }
+}
+
+static void ExpectSplitsAsWholeLines(const std::vector<std::string>& pieces, unsigned seed)
+{
+    std::mt19937 random(seed);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         int count = random() % 40;
-        for (int k = 0; k < count; ++k) text += pieces[random() % std::size(pieces)];
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
         int width = 1 + random() % 20;
         ASSERT_EQ(Lines(SplitTextLines(text, width)), NaiveSplit(text, width))
             << "width " << width << " text \"" << text << "\"";
     }
+}
+
+TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomTexts)
+{
+    ExpectSplitsAsWholeLines({"a", "word", " ", "  ", "\t", "\n", "\r\n", "\r", ".", "\x01",
+                              "\xc3\xa9", "longerwordthanmost"},
+                             7);
+}
+
+TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomWideTexts)
+{
+    ExpectSplitsAsWholeLines({"日", "本語", " ", "\t", "\n", "\r\n", "\x01", "\xcc", "\x81", "e",
+                              "\xe2\x80\xae", "\xe6\x97", "\xf0\x9f\x98\x80", "ＡＢＣＤＥＦＧ"},
+                             11);
+}
+
+TEST(SplitTextLines, FindsEveryLineOfALongText)
+{
+    std::string text;
+    for (int n = 1; n <= 10000; ++n)
+        text += n % 7 ? "line " + std::to_string(n) + "\n" : "\t" + std::string(30, 'x') + "\r\n";
+    TextLines lines = SplitTextLines(text, 20);
+    std::vector<std::string> expected = NaiveSplit(text, 20);
+    ASSERT_EQ(lines.count(), (long long)expected.size());
+    for (long long n : {1LL, 4096LL, 4097LL, 8192LL, 8193LL, lines.count()})
+        EXPECT_EQ(lines.line(n), expected[n - 1]) << n;
 }
 
 TEST(MovedTop, StaysWithinTheLastFullPage)
