@@ -9,6 +9,6 @@
 int CreateUnfinishedFile(const std::string& path);
 // The remembered file needs no removing any more: it took its final name.
 void ForgetUnfinishedFile();
-// Removes the remembered file, if any, and forgets it. Async-signal-safe, so
-// a handler of a fatal signal may call it.
+// Removes the remembered file, if any, and forgets it. Called at exit, and
+// by the handlers of the signals that end the program: async-signal-safe.
 void RemoveUnfinishedFile();

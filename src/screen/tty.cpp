@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "common/unfinished.h"
 #include "screen/diff.h"
 #include "screen/keys.h"
 
@@ -419,6 +420,7 @@ void GiveBackFromSignal()
 
 void EndBySignal(int sig)
 {
+    RemoveUnfinishedFile();
     GiveBackFromSignal();
     raise(sig);  // the handler is reset: this ends the program as the signal would
 }
