@@ -17,14 +17,15 @@ static std::vector<std::string> WrapAll(std::string_view text, int width)
     return lines;
 }
 
+struct WrapCase {
+    std::string text;
+    int width;
+    std::vector<std::string> lines;
+};
+
 TEST(WrapNextLine, BreaksAtLineFeedsThenSpacesThenHard)
 {
-    using Lines = std::vector<std::string>;
-    struct Case {
-        std::string text;
-        int width;
-        Lines lines;
-    } cases[] = {
+    const WrapCase cases[] = {
         {BrokenLink, 40,
          {"The selected link appears to be broken.", "I won't follow it!", "", "Press any key..."}},
         {"abcde", 5, {"abcde"}},
@@ -42,12 +43,7 @@ TEST(WrapNextLine, BreaksAtLineFeedsThenSpacesThenHard)
 
 TEST(WrapNextLine, CountsCellsAndKeepsCharactersWhole)
 {
-    using Lines = std::vector<std::string>;
-    struct Case {
-        std::string text;
-        int width;
-        Lines lines;
-    } cases[] = {
+    const WrapCase cases[] = {
         {"日本語の文章です", 8, {"日本語の", "文章です"}},
         {"日本語の文章です", 7, {"日本語", "の文章", "です"}},  // the wide one at the edge moves on
         {"ab日本", 3, {"ab", "日", "本"}},
