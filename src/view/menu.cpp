@@ -290,14 +290,8 @@ void BrowseMenu()
             menu = std::move(relaid);
         }
         DrawMenu(menu, place, width, rows);
-        Pause(1);
-        DrainKeys();
-        WaitKey(-1);
-        std::string key = ReadKey();
-        if (key == KeyResize) {
-            FollowResize();
-            continue;
-        }
+        std::string key = NextViewerKey();
+        if (key == KeyResize) continue;
         place = MovedPlace(key, place, menu.links, menu.items.size(), rows);
         if (key == KeyEnter && place.selected > 0)
             FollowLink(menu.entry(place.selected));

@@ -185,6 +185,16 @@ std::string FileSizeText(int64_t bytes)
     return std::string("File size: ") + figure + " KiB";
 }
 
+std::string NextViewerKey()
+{
+    Pause(1);
+    DrainKeys();
+    WaitKey(-1);
+    std::string key = ReadKey();
+    if (key == KeyResize) FollowResize();
+    return key;
+}
+
 void ViewerCommand(const std::string& key, double opened, int help)
 {
     if (key == KeyF5) {
@@ -258,14 +268,8 @@ void ViewText(std::string_view text, double opened)
             DrawStatusLine(FileSizeText(FileSize));
         }
         DrawTextPage(lines, top, width, rows);
-        Pause(1);
-        DrainKeys();
-        WaitKey(-1);
-        std::string key = ReadKey();
-        if (key == KeyResize) {
-            FollowResize();
-            continue;
-        }
+        std::string key = NextViewerKey();
+        if (key == KeyResize) continue;
         top = MovedTop(key, top, lines.count(), rows);
         ViewerCommand(key, opened, 2);
     }

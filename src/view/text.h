@@ -36,6 +36,10 @@ TextLines SplitTextLines(std::string_view text, int width);
 long long MovedTop(const std::string& key, long long top, long long count, int rows);
 std::string FileSizeText(int64_t bytes);  // "File size: 1.50 KiB"
 
+// The next key of a viewer, keys pending before the wait dropped; after a
+// resize the new size is taken and KeyResize returned, so the viewer lays
+// its page out again.
+std::string NextViewerKey();
 // The keys the menu browser and the reader share: F5 (limited to twice a
 // second after opened), Escape, Backspace, Tab and F1 with the given help.
 void ViewerCommand(const std::string& key, double opened, int help);
