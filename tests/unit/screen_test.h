@@ -3,9 +3,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
+#include "common/state.h"
+#include "net/fetch.h"
 #include "screen/frame.h"
 #include "screen/memory_screen.h"
 
@@ -38,4 +41,18 @@ inline ::testing::AssertionResult CellsAre(const MemoryScreen& screen, int row, 
                                                  << fg << "/" << bg;
     }
     return ::testing::AssertionSuccess();
+}
+
+// Holds resource in FileBuffer as a fetch leaves it and runs view (a viewer
+// of the held page) until it returns or the scripted keys run out.
+inline void ViewResource(const std::string& resource, void (*view)())
+{
+    FileBuffer.renew(resource.size());
+    std::copy(resource.begin(), resource.end(), FileBuffer.data());
+    FileSize = resource.size();
+    NextURL.clear();
+    try {
+        view();
+    } catch (const MemoryScreen::OutOfKeys&) {
+    }
 }

@@ -141,14 +141,7 @@ TEST(ReadHtml, ShowsTheTextWithTheFetchedSize)
 {
     MemoryScreen& screen = UseScreen(80, 25);
     std::string page = "<html><body>Hello<br>World" + std::string(2000, ' ') + "</body></html>";
-    FileBuffer.renew(page.size());
-    std::copy(page.begin(), page.end(), FileBuffer.data());
-    FileSize = page.size();
-    NextURL.clear();
-    try {
-        ReadHtml();
-    } catch (const MemoryScreen::OutOfKeys&) {
-    }
+    ViewResource(page, ReadHtml);
     EXPECT_TRUE(CellsAre(screen, 3, 2, " Hello" + std::string(72, ' '), ReaderFg, ReaderBg));
     EXPECT_TRUE(CellsAre(screen, 4, 2, "World  ", ReaderFg, ReaderBg));
     EXPECT_EQ(screen.text(25, 1, 21), " File size: 1.99 KiB ");

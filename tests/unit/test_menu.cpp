@@ -225,16 +225,9 @@ static MemoryScreen& Browse(const std::string& response,
 {
     MemoryScreen& screen = UseScreen(80, 25);
     for (auto& k : keys) screen.type(k.key, k.after_ms);
-    FileBuffer.renew(response.size());
-    std::copy(response.begin(), response.end(), FileBuffer.data());
-    FileSize = response.size();
     CurrentURL = "somehost/1";
-    NextURL.clear();
     HistoryMark.clear();
-    try {
-        BrowseMenu();
-    } catch (const MemoryScreen::OutOfKeys&) {
-    }
+    ViewResource(response, BrowseMenu);
     return screen;
 }
 

@@ -179,16 +179,9 @@ static MemoryScreen& Read(const std::string& text, std::vector<MemoryScreen::Scr
 {
     MemoryScreen& screen = UseScreen(80, 25);
     for (auto& k : keys) screen.type(k.key, k.after_ms);
-    FileBuffer.renew(text.size());
-    std::copy(text.begin(), text.end(), FileBuffer.data());
-    FileSize = text.size();
     CurrentURL = "host/0/text";
-    NextURL.clear();
     HistoryMark.clear();
-    try {
-        ReadText();
-    } catch (const MemoryScreen::OutOfKeys&) {
-    }
+    ViewResource(text, ReadText);
     return screen;
 }
 

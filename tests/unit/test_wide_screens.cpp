@@ -10,19 +10,6 @@
 #include "view/menu.h"
 #include "view/text.h"
 
-// Shows a resource with view on the screen as it is, until the keys run out.
-static void Show(const std::string& resource, void (*view)())
-{
-    FileBuffer.renew(resource.size());
-    std::copy(resource.begin(), resource.end(), FileBuffer.data());
-    FileSize = resource.size();
-    NextURL.clear();
-    try {
-        view();
-    } catch (const MemoryScreen::OutOfKeys&) {
-    }
-}
-
 TEST(MemoryScreen, AWideCharacterTakesTwoCellsAndGoesWithEitherHalf)
 {
     MemoryScreen screen(6, 2);
@@ -48,8 +35,8 @@ TEST(ReadText, AWidePageCoversEveryCellOfTheLongPageBefore)
     std::string ascii, wide;
     for (int n = 0; n < 40; ++n) ascii += std::string(78, 'A' + n % 26) + "\n";
     for (int n = 0; n < 20; ++n) wide += RepeatText("漢字", 20) + "\nx" + RepeatText("漢字", 20) + "\n";
-    Show(ascii, ReadText);
-    Show(wide, ReadText);
+    ViewResource(ascii, ReadText);
+    ViewResource(wide, ReadText);
     // 80 cells: the wide character at the edge goes on to the next row; 81
     // cells: the cell it leaves is blank.
     const std::string rows[] = {RepeatText("漢字", 19) + "漢", "字" + std::string(76, ' '),
@@ -71,8 +58,8 @@ TEST(BrowseMenu, AWideMenuCoversEveryCellOfTheLongMenuBefore)
         wide += "0中文链接" + std::to_string(n) + "\t/w\th\t70\r\n"
                 "i" + RepeatText("説明", 20) + "\t\th\t1\r\n"
                 "1" + RepeatText("長い", 40) + "\t/l\th\t70\r\n";
-    Show(ascii, BrowseMenu);
-    Show(wide, BrowseMenu);
+    ViewResource(ascii, BrowseMenu);
+    ViewResource(wide, BrowseMenu);
     EXPECT_TRUE(CellsAre(screen, 3, 2, std::string(78, ' '), InfoFg, MenuBg));
     // The selection bar covers the row however many bytes its text has.
     EXPECT_TRUE(CellsAre(screen, 4, 2, " [TXT]", SelectedLabelFg, SelectedBg));
