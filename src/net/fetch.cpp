@@ -175,8 +175,7 @@ std::string ResolveHost(const std::string& name, const std::function<bool()>& gi
     std::string address = name.empty() ? "" : CachedAddress(name);
     if (!address.empty()) return address;
     uint32_t found;
-    if (!give_up) found = chi::resolve_ipv4(name);
-    else if (!chi::resolve_ipv4_unless(name, give_up, found)) return "";
+    if (!chi::resolve_ipv4_unless(name, give_up, found)) return "";
     if (found == 0 || found == 0xffffffffu) return "!1";
     address = FormatIPv4(found);
     std::move_backward(HostCache, HostCache + 19, HostCache + 20);

@@ -144,7 +144,7 @@ bool resolve_ipv4_unless(const std::string& host, const give_up_check& give_up,
     while (!lookup->done_signal.wait_for(hold, std::chrono::milliseconds(GiveUpSliceMs),
                                          [&] { return lookup->done; })) {
         hold.unlock();
-        bool leave = give_up();
+        bool leave = give_up && give_up();
         hold.lock();
         if (leave && !lookup->done) return false;
     }

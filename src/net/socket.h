@@ -76,9 +76,9 @@ private:
 std::string status_text(int code);
 // Network byte order; all bits set when the host is not found.
 uint32_t resolve_ipv4(const std::string& host);
-// resolve_ipv4 on a thread of its own, so that give_up is asked while the
-// resolver takes its time; false when it said yes first (the lookup then
-// ends unseen).
+// resolve_ipv4 on a thread of its own, so that give_up (if any) is asked
+// while the resolver takes its time; false when it said yes first (the
+// lookup then ends unseen).
 bool resolve_ipv4_unless(const std::string& host, const give_up_check& give_up,
                          uint32_t& address);
 

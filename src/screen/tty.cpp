@@ -468,7 +468,7 @@ void StopBySignal(int sig)
     sigaddset(&stop, sig);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(sig);  // stopped here until continued
-    Handle(sig, StopBySignal, 0);
+    Handle(sig, StopBySignal, SA_ONSTACK);
     errno = saved_errno;
 }
 
