@@ -1,6 +1,6 @@
-// The program-wide values of a run and the shell operations that every
-// subsystem may call back. Set by the command line and the navigation loop,
-// read and written by the operations beneath them.
+// The program-wide values of a run. Each is written by the room that owns
+// it (the command line, the navigation loop, the history) and may be read
+// by the rooms beneath.
 #pragma once
 #include <string>
 
@@ -26,9 +26,3 @@ extern bool BatchMode;
 extern std::string History[256];
 inline std::string& HistoryMark = History[0];
 inline const std::string DoNotHistorize = "Do not historize";
-
-// Defined by the shell.
-void GoBack();
-// Empty message: asks and returns unless the user says yes. Otherwise, and
-// after a yes, ends the program.
-void QuitProgram(std::string message);

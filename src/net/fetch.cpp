@@ -1,24 +1,18 @@
 // FetchResource: the road from a host name to the bytes of a resource in
-// FileBuffer, with its boxes, the host cache and the progress line.
+// FileBuffer, with the host cache, and what the fetch tells its watch.
 #include "net/fetch.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/state.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
 
 ByteArray FileBuffer(1024);
 int64_t FileSize = 0;
-bool FetchInterrupted = false;
-bool FetchTooLarge = false;
-int FetchFailure = 0;
 HostCacheEntry HostCache[20];
 
 namespace {
@@ -42,7 +36,7 @@ std::string CachedAddress(const std::string& name)
     std::string lower = LowerCase(name);
     for (int i = 0; i < 20; ++i) {
         HostCacheEntry& entry = HostCache[i];
-        if (entry.name != lower || std::fabs(NowSeconds() - entry.time) >= CacheFreshSeconds)
+        if (entry.name != lower || NowSeconds() - entry.time >= CacheFreshSeconds)
             continue;
         std::rotate(HostCache, HostCache + i, HostCache + i + 1);
         return HostCache[0].address;
@@ -50,28 +44,13 @@ std::string CachedAddress(const std::string& name)
     return "";
 }
 
-std::string AmountText(int64_t bytes)
-{
-    static const struct {
-        int64_t unit;
-        const char* name;
-    } Units[] = {{1073741824, " GiB"}, {1048576, " MiB"}, {1024, " KiB"}};
-    char text[64];
-    for (const auto& u : Units) {
-        if (bytes <= u.unit) continue;
-        std::snprintf(text, sizeof text, "%.2f%s", double(bytes) / double(u.unit), u.name);
-        return text;
-    }
-    return std::to_string(bytes) + " bytes";
-}
-
 // The next bytes into FileBuffer, doubled whenever it is full. A page past
 // ViewLimit, or beyond the memory there is, interrupts the transfer.
-void TakeIntoFileBuffer(Transfer& transfer)
+void TakeIntoFileBuffer(Transfer& transfer, bool& too_large)
 {
     if (FileSize == ViewLimit) {
         char beyond;
-        if (TakeArrived(transfer, &beyond, 1) > 0) transfer.interrupted = FetchTooLarge = true;
+        if (TakeArrived(transfer, &beyond, 1) > 0) transfer.interrupted = too_large = true;
         return;
     }
     if (size_t(FileSize) == FileBuffer.size() &&
@@ -86,17 +65,20 @@ void TakeIntoFileBuffer(Transfer& transfer)
 
 // Takes the response until the server closes the connection: into
 // FileBuffer, or through sink a piece at a time.
-void ReceiveResource(Transfer& transfer, const ByteSink& sink, double& last_progress)
+// Takes the response until the server closes the connection: into
+// FileBuffer, or through sink a piece at a time.
+FetchOutcome ReceiveResource(Transfer& transfer, const ByteSink& sink, double& last_progress)
 {
     std::vector<char> piece(sink ? size_t(TakeAtMost) : 0);
     int64_t received = 0;
+    bool too_large = false;
     while (!TransferDone(transfer) && !transfer.interrupted) {
-        if (!BatchMode && std::fabs(NowSeconds() - last_progress) > ProgressEverySeconds) {
-            ShowProgress(received);
+        if (NowSeconds() - last_progress > ProgressEverySeconds) {
+            transfer.watch.progress(received);
             last_progress = NowSeconds();
         }
         if (!sink) {
-            TakeIntoFileBuffer(transfer);
+            TakeIntoFileBuffer(transfer, too_large);
             received = FileSize;
             continue;
         }
@@ -104,70 +86,52 @@ void ReceiveResource(Transfer& transfer, const ByteSink& sink, double& last_prog
         if (taken > 0 && !sink(piece.data(), size_t(taken))) transfer.interrupted = true;
         received += taken;
     }
-    if (!BatchMode) ShowProgress(received);
+    transfer.watch.progress(received);
+    if (too_large) return FetchOutcome::TooLarge;
+    return transfer.interrupted ? FetchOutcome::Interrupted : FetchOutcome::Done;
 }
 
-void SendRequest(chi::socket& connection, const std::string& selector, const std::string& query)
-{
-    connection.queue_line(query.empty() ? selector : selector + '\t' + query);
-    if (BatchMode) {
-        WriteText("Downloading \"" + selector + "\"...", true);
-        Term->flush();
-    }
-}
-
-void FetchOverNetwork(const std::string& address, int target_port, const std::string& host,
-                      int port, const std::string& selector, const std::string& query,
-                      const ByteSink& sink)
+FetchResult FetchOverNetwork(const std::string& address, int target_port, const std::string& host,
+                             int port, const std::string& selector, const std::string& query,
+                             FetchWatch& watch, const ByteSink& sink)
 {
     double last_progress = NowSeconds();
-    ShowMessage("Connecting to " + address + "...", 0);
+    watch.connecting(address);
     chi::socket connection;
-    int status = connection.connect_to(address, target_port, UserPressedEscape);
-    if (status == chi::gave_up) {
-        FetchInterrupted = true;
-        return;
+    int status = connection.connect_to(address, target_port, [&] { return watch.escapePressed(); });
+    if (status == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
+    if (status != 0) return {FetchOutcome::Failed, "Network error: " + chi::status_text(status), 0};
+    watch.waiting(address);
+    Transfer transfer(connection, watch);
+    FetchResult result;
+    if (!ProxyHost.empty()) result = OpenProxyTunnel(transfer, host, port);
+    if (result.outcome == FetchOutcome::Done) {
+        connection.queue_line(query.empty() ? selector : selector + '\t' + query);
+        watch.requested(selector);
+        result.outcome = ReceiveResource(transfer, sink, last_progress);
     }
-    if (status != 0) QuitProgram("Network error: " + chi::status_text(status));
-    ShowMessage("Waiting for data from " + address + "...", 0);
-    Transfer transfer(connection);
-    if (ProxyHost.empty() || OpenProxyTunnel(transfer, host, port)) {
-        SendRequest(connection, selector, query);
-        ReceiveResource(transfer, sink, last_progress);
-    }
-    FetchInterrupted = transfer.interrupted;
-    FetchFailure = connection.failure();
-    Pause(1);
+    result.error = connection.failure();
+    return result;
 }
 
 }  // namespace
 
-void FetchResource(const std::string& host, int port, const std::string& selector,
-                   const std::string& query, const ByteSink& sink)
+FetchResult FetchResource(const std::string& host, int port, const std::string& selector,
+                          const std::string& query, FetchWatch& watch, const ByteSink& sink)
 {
     const std::string& target = ProxyHost.empty() ? host : ProxyHost;
     int target_port = ProxyHost.empty() ? port : ProxyPort;
-    bool unresolved = false;
     std::string address = target;
-    FetchInterrupted = FetchTooLarge = false;
-    FetchFailure = 0;
-    if (!SkipView && !IsIPv4Address(target)) {
-        ShowMessage("Resolving...", 0);
-        address = ResolveHost(target, UserPressedEscape);
-        if (address == "!1") {
-            ShowMessage("ERROR: Failed to resolve host!", 1000);
-            HistoryMark = DoNotHistorize;
-            SkipView = unresolved = true;
-        }
+    if (!IsIPv4Address(target)) {
+        watch.resolving();
+        address = ResolveHost(target, [&] { return watch.escapePressed(); });
+        if (address == "!1") return {FetchOutcome::NotResolved, "", 0};
     }
-    if (!SkipView) {
-        FileBuffer.renew(1024);
-        FileSize = 0;
-        // Escape while resolving ends the fetch as Escape in the transfer does.
-        if (address.empty()) FetchInterrupted = true;
-        else FetchOverNetwork(address, target_port, host, port, selector, query, sink);
-    }
-    SkipView = unresolved;
+    FileBuffer.renew(1024);
+    FileSize = 0;
+    // Escape while resolving ends the fetch as Escape in the transfer does.
+    if (address.empty()) return {FetchOutcome::Interrupted, "", 0};
+    return FetchOverNetwork(address, target_port, host, port, selector, query, watch, sink);
 }
 
 std::string ResolveHost(const std::string& name, const std::function<bool()>& give_up)
@@ -205,10 +169,4 @@ std::string FormatIPv4(uint32_t address)
     const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
     return std::to_string(octet[0]) + "." + std::to_string(octet[1]) + "." +
            std::to_string(octet[2]) + "." + std::to_string(octet[3]);
-}
-
-void ShowProgress(int64_t bytes)
-{
-    std::string field = ("[" + AmountText(bytes) + "]" + std::string(11, ' ')).substr(0, 13);
-    ShowMessage("Downloading... " + field, 0);
 }

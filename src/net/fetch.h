@@ -1,25 +1,17 @@
-// Fetching one gopher resource into memory, with its progress boxes and the
-// host name cache.
+// Fetching one gopher resource into memory, and the host name cache.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "net/byte_array.h"
+#include "net/outcome.h"
 
 // The last resource fetched: bytes 1 to FileSize are FileBuffer.data()[0] to
 // [FileSize - 1]; size() is the capacity, doubled when full; the bytes above
 // FileSize are zero.
 extern ByteArray FileBuffer;
 extern int64_t FileSize;
-// The last fetch ended early: a silent server, Escape, a connection that
-// failed, a page too large to hold or a sink that refused the bytes.
-extern bool FetchInterrupted;
-// It ended early because the page was too large: FileBuffer holds its first
-// ViewLimit bytes.
-extern bool FetchTooLarge;
-// The errno of the receive or send that cut it short; 0 when none did.
-extern int FetchFailure;
 // The most bytes FileBuffer takes of one resource.
 constexpr int64_t ViewLimit = int64_t(1) << 30;
 
@@ -34,11 +26,11 @@ struct HostCacheEntry {
 extern HostCacheEntry HostCache[20];  // most recently used first
 
 // Into FileBuffer, or, with a sink, through it: FileBuffer is then left
-// empty and memory does not grow with the resource.
-void FetchResource(const std::string& host, int port, const std::string& selector,
-                   const std::string& query, const ByteSink& sink = {});
+// empty and memory does not grow with the resource. A host not found
+// leaves FileBuffer as it was.
+FetchResult FetchResource(const std::string& host, int port, const std::string& selector,
+                          const std::string& query, FetchWatch& watch, const ByteSink& sink = {});
 // "!1" when not found; "" when give_up said yes before the answer came.
 std::string ResolveHost(const std::string& name, const std::function<bool()>& give_up = {});
 bool IsIPv4Address(const std::string& text);
 std::string FormatIPv4(uint32_t address);
-void ShowProgress(int64_t bytes);

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "common/state.h"
-#include "screen/terminal.h"
 
 namespace {
 
@@ -46,19 +45,20 @@ std::string RefusalText(const std::string& code)
 
 }  // namespace
 
-bool OpenProxyTunnel(Transfer& transfer, const std::string& host, int port)
+FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port)
 {
+    const FetchResult interrupted{FetchOutcome::Interrupted, "", 0};
     SendConnectRequest(transfer.connection, host, port);
     std::string status = ReadProxyLine(transfer);
-    if (transfer.interrupted) return false;
+    if (transfer.interrupted) return interrupted;
     std::string code = status.size() > 8 ? status.substr(8, 4) : "";
-    if (code != " 200") QuitProgram(RefusalText(code) + status);
+    if (code != " 200") return {FetchOutcome::Refused, RefusalText(code) + status, 0};
     for (std::string line = status; !line.empty();) {
         line = ReadProxyLine(transfer);
-        if (transfer.interrupted) return false;
-        WriteText("& " + line, true);
+        if (transfer.interrupted) return interrupted;
+        transfer.watch.proxyLine(line);
     }
-    return true;
+    return {};
 }
 
 std::string Base64Encode(const std::string& text)

@@ -4,7 +4,8 @@
 
 #include "net/receive.h"
 
-// True with the tunnel open; false when the proxy went silent or the user
-// pressed Escape (transfer.interrupted). A refusal ends the program.
-bool OpenProxyTunnel(Transfer& transfer, const std::string& host, int port);
+// Done with the tunnel open, each header line of the acceptance handed to
+// the watch; Interrupted when the proxy went silent or the user pressed
+// Escape; Refused, with the text the user reads, for any other answer.
+FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port);
 std::string Base64Encode(const std::string& text);

@@ -1,9 +1,6 @@
 #include "net/receive.h"
 
-#include <chrono>
-
-#include "common/state.h"
-#include "screen/terminal.h"
+#include "common/clock.h"
 
 namespace {
 
@@ -11,25 +8,12 @@ namespace {
 constexpr int SliceMs = 100;
 constexpr double SilenceLimitSeconds = 60;
 
-// Not the wall clock: setting the time must not cut a transfer short.
-double MonotonicSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
-bool UserPressedEscape()
-{
-    if (BatchMode) return false;
-    bool escape = false;
-    for (std::string key; !(key = ReadKey()).empty();) escape = escape || key == KeyEscape;
-    return escape;
-}
-
-Transfer::Transfer(chi::socket& connection)
-    : connection(connection), last_arrival(MonotonicSeconds())
+// The silence is measured on the monotonic clock itself, never on one a
+// test put in its place: a silent peer must always come to an end.
+Transfer::Transfer(chi::socket& connection, FetchWatch& watch)
+    : connection(connection), watch(watch), last_arrival(MonotonicSeconds())
 {
 }
 
@@ -40,7 +24,7 @@ int TakeArrived(Transfer& transfer, char* destination, int count)
     double now = MonotonicSeconds();
     if (taken > 0) transfer.last_arrival = now;
     else if (now - transfer.last_arrival >= SilenceLimitSeconds) transfer.interrupted = true;
-    if (UserPressedEscape()) transfer.interrupted = true;
+    if (transfer.watch.escapePressed()) transfer.interrupted = true;
     return taken;
 }
 

@@ -1,20 +1,18 @@
 // Taking a peer's bytes as they arrive without letting a silent peer hold
 // the program: a transfer is interrupted after 60 s without a byte, when
-// the user presses Escape in the interactive mode, or when the connection
-// ends in an error rather than the peer's close.
+// the watch says the user pressed Escape, or when the connection ends in an
+// error rather than the peer's close.
 #pragma once
+#include "net/outcome.h"
 #include "net/socket.h"
 
 struct Transfer {
-    explicit Transfer(chi::socket& connection);
+    Transfer(chi::socket& connection, FetchWatch& watch);
     chi::socket& connection;
+    FetchWatch& watch;
     double last_arrival;  // monotonic seconds
     bool interrupted = false;
 };
-
-// In the interactive mode: Escape was pressed since the last look (the other
-// keys pressed are dropped). Always false in batch mode.
-bool UserPressedEscape();
 
 // Takes up to count bytes into destination, waiting at most a short slice
 // for them; returns the number taken.

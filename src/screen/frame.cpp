@@ -58,27 +58,6 @@ const std::string TooSmallText =
 
 void UpdateScreenSize() { QueryScreenSize(ScreenCols, ScreenRows); }
 
-void FollowResize()
-{
-    UpdateScreenSize();
-    while (ScreenCols < 40 || ScreenRows < 20) {
-        SetColors(7, 0);
-        ClearScreen();
-        WriteText(TooSmallText);
-        MoveCursor(0, 0, 0);
-        DrainKeys();
-        WaitKey(-1);
-        UpdateScreenSize();
-    }
-}
-
-void RedrawEmptyScreen()
-{
-    FollowResize();
-    DrawScreenFrame();
-    ClearWorkArea();
-}
-
 void InitTheme()
 {
     TitleFg = 14, TitleBg = 6, StatusFg = 0, StatusBg = 3;

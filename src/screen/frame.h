@@ -24,11 +24,6 @@ void WriteAt(int row, int col, std::string_view text);
 std::string RepeatText(std::string_view text, int n);  // "" for n < 1
 
 void UpdateScreenSize();
-// After KeyResize: the new size taken; below 40 x 20 the too-small line
-// stays until the terminal is big enough again.
-void FollowResize();
-// FollowResize, then the frame and an empty work area at the new size.
-void RedrawEmptyScreen();
 void InitTheme();
 std::string CenterText(std::string_view text, int width);
 void DrawScreenFrame();

@@ -35,12 +35,9 @@ static const char ReaderHelp[] =
 
 void ShowHelp(int mode)
 {
-    if (mode == 1 || mode == 2) {
-        ShowMessage(mode == 1 ? MenuHelp : ReaderHelp, 0);
-        WaitKey(-1);
-    }
-    // The key that closed the help must not act in the viewer.
-    DrainKeys();
+    // The key that closes the help must not act in the viewer.
+    if (mode == 1 || mode == 2) ShowMessage(mode == 1 ? MenuHelp : ReaderHelp, -1);
+    else DrainKeys();
 }
 
 void ShowSetupNotice() { ShowMessage("Setup menu not implemented yet! Sorry.", 2000); }

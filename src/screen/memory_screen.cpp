@@ -1,6 +1,21 @@
 #include "screen/memory_screen.h"
 
-MemoryScreen::MemoryScreen(int cols, int rows) : cols(cols), rows(rows), cells(cols * rows) {}
+#include "common/clock.h"
+
+static MemoryScreen* Clocked = nullptr;
+
+MemoryScreen::MemoryScreen(int cols, int rows) : cols(cols), rows(rows), cells(cols * rows)
+{
+    Clocked = this;
+    UseClock([] { return Clocked->clock; });
+}
+
+MemoryScreen::~MemoryScreen()
+{
+    if (Clocked != this) return;
+    Clocked = nullptr;
+    UseClock(nullptr);
+}
 
 void MemoryScreen::size(int& c, int& r)
 {
@@ -85,9 +100,15 @@ bool MemoryScreen::wait(int ms)
 {
     if (!pending.empty()) return true;
     if (!script.empty()) {
-        clock += script.front().after_ms / 1000.0;
-        pending = script.front().key;
+        ScriptedKey next = script.front();
         script.pop_front();
+        clock += next.after_ms / 1000.0;
+        pending = next.key;
+        if (next.cols > 0) {
+            cols = next.cols, rows = next.rows;
+            cells.assign(cols * rows, Cell{});
+            row = col = 1;
+        }
         return true;
     }
     if (ms < 0) throw OutOfKeys();
@@ -96,8 +117,6 @@ bool MemoryScreen::wait(int ms)
 }
 
 void MemoryScreen::pause(int ms) { clock += ms / 1000.0; }
-
-double MemoryScreen::now() { return clock; }
 
 std::string MemoryScreen::text(int r, int c, int n) const
 {

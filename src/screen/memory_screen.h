@@ -16,17 +16,21 @@ public:
         int fg = 7, bg = 0;
     };
     // A scripted key arrives when the program next waits for a key, after
-    // the given milliseconds; pauses never deliver keys.
+    // the given milliseconds; pauses never deliver keys. A resize (cols
+    // above 0) gives the screen its new size as its KeyResize arrives.
     struct ScriptedKey {
         std::string key;
         int after_ms = 0;
+        int cols = 0, rows = 0;
     };
     // Thrown when the program waits without limit and no key is left.
     struct OutOfKeys : std::runtime_error {
         OutOfKeys() : std::runtime_error("no scripted key left") {}
     };
 
+    // Its clock is the program's clock while it lives.
     MemoryScreen(int cols, int rows);
+    ~MemoryScreen() override;
 
     void size(int& cols, int& rows) override;
     void move(int row, int col) override;
@@ -38,11 +42,13 @@ public:
     std::string key() override;
     bool wait(int ms) override;
     void pause(int ms) override;
-    double now() override;
     void flush() override {}
+    void repaint() override { ++repaints; }
     void restore() override { restored = true; }
 
     void type(const std::string& key, int after_ms = 0) { script.push_back({key, after_ms}); }
+    // The window takes a new size, blank as a terminal leaves it.
+    void typeResize(int c, int r) { script.push_back({KeyResize, 0, c, r}); }
     const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
     // The characters of columns col to col + n - 1 of a row, joined.
     std::string text(int row, int col = 1, int n = -1) const;
@@ -54,6 +60,7 @@ public:
     bool restored = false;
     double clock = 1000.0;
     int spills = 0;  // characters written past the right edge or the last row
+    int repaints = 0;
     std::deque<ScriptedKey> script;
     std::string pending;
 

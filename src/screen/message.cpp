@@ -7,6 +7,7 @@
 #include "common/state.h"
 #include "screen/frame.h"
 #include "screen/terminal.h"
+#include "screen/wait.h"
 
 enum { MaxBoxLines = 15, MinWrapWidth = 30 };
 
@@ -69,12 +70,8 @@ void DrawBox(int row, int col, int inner, int lines)
     WriteAt(row + lines + 1, col, FrameChars[4] + edge + FrameChars[5]);
 }
 
-void ShowMessage(std::string_view text, int wait)
+static void DrawMessage(std::string_view text)
 {
-    if (BatchMode) {
-        WriteText(text, true);
-        return;
-    }
     int width = std::max(ScreenCols / 2, (int)MinWrapWidth);
     std::vector<std::string_view> lines;
     int longest = 0;
@@ -88,10 +85,27 @@ void ShowMessage(std::string_view text, int wait)
     DrawBox(top - 1, left, longest + 2, n);
     SetColors(BoxTextFg, BoxBg);
     for (int k = 0; k < n; ++k) WriteAt(top + k, left + 2, lines[k]);
-    Term->flush();
-    if (wait > 0)
-        Pause(wait);
-    else if (wait == -1)
-        WaitKey(-1);
+}
+
+std::string AskInMessage(std::string_view text)
+{
+    DrawMessage(text);
+    ShownLayer box([text] { DrawMessage(text); });
+    return WaitForKey();
+}
+
+void ShowMessage(std::string_view text, int wait)
+{
+    if (BatchMode) {
+        WriteText(text, true);
+        return;
+    }
+    if (wait == -1) {
+        AskInMessage(text);
+    } else {
+        DrawMessage(text);
+        Term->flush();
+        if (wait > 0) Pause(wait);
+    }
     DrainKeys();
 }

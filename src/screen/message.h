@@ -14,3 +14,6 @@ void DrawBox(int row, int col, int inner, int lines);
 // wait > 0: stays wait ms; -1: until a key; 0: returns at once. Pending keys
 // are discarded afterwards. In batch mode, a plain line.
 void ShowMessage(std::string_view text, int wait);
+// The box until a key, which it returns; a resize draws it again over what
+// is shown, at the new size.
+std::string AskInMessage(std::string_view text);

@@ -11,6 +11,7 @@
 #include "screen/frame.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
+#include "screen/wait.h"
 
 enum { DialogWidth = 40, DialogText = 36 };
 
@@ -52,28 +53,28 @@ static std::string TailOf(const std::string& text, int width)
     return text.substr(CellSuffix(text, std::max(width, 0)));
 }
 
-static std::string NextKey()
+static void DrawField(int col, int row, int width, int fg, int bg, const std::string& text)
 {
-    DrainKeys();
-    WaitKey(-1);
-    return ReadKey();
+    MoveCursor(row, col, 1);
+    SetColors(fg, bg);
+    WriteAt(row, col, std::string(std::max(width, 0), ' '));
+    bool fits = TextWidth(text) <= width;
+    WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
 }
 
 std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
                       const FieldRedraw& redraw)
 {
     std::string text = std::move(initial), key;
+    ShownLayer field([&] {
+        if (redraw) redraw(col, row);
+        DrawField(col, row, width, fg, bg, text);
+    });
     while (key != KeyEnter && key != KeyEscape) {
-        MoveCursor(row, col, 1);
-        SetColors(fg, bg);
-        WriteAt(row, col, std::string(std::max(width, 0), ' '));
-        bool fits = TextWidth(text) <= width;
-        WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
-        key = NextKey();
+        DrawField(col, row, width, fg, bg, text);
+        key = WaitForKey();
         if (key == KeyEscape) text = EscapeText;
-        else if (key != KeyResize) ApplyEditKey(text, key);
-        else if (redraw) redraw(col, row);
-        else FollowResize();
+        else ApplyEditKey(text, key);
     }
     return text;
 }
@@ -100,30 +101,19 @@ static void DrawAddressField(const std::string& text, int width)
     MoveCursor(2, 13 + std::max(shown, 0), -1);
 }
 
-std::string AskForURL(std::string initial)
+PromptResult AskForURL(std::string initial, const QuitQuestion& quits)
 {
-    std::string text = std::move(initial), result;
-    NextURL.clear();
-    int width = ScreenCols - 15;
-    while (result.empty()) {
-        DrawAddressField(text, width);
+    std::string text = std::move(initial);
+    ShownLayer field([&] { DrawAddressField(text, ScreenCols - 15); });
+    for (;;) {
+        DrawAddressField(text, ScreenCols - 15);
         Pause(1);
-        std::string key = NextKey();
+        std::string key = WaitForKey();
         if (ApplyEditKey(text, key)) continue;
-        if (key == KeyResize) {
-            RedrawEmptyScreen();
-            width = ScreenCols - 15;
-        } else if (key == KeyTab) {
-            result = CurrentURL;
-            HistoryMark = DoNotHistorize;
-            SkipView = true;
-        } else if (key == KeyEscape) {
-            QuitProgram("");
-        } else if (key == KeyEnter) {
-            result = text;
-        }
+        if (key == KeyTab && !CurrentURL.empty()) return {PromptOutcome::Cancelled, CurrentURL};
+        if (key == KeyEscape && quits()) return {PromptOutcome::Quit, text};
+        if (key == KeyEnter && !text.empty()) return {PromptOutcome::Entered, text};
     }
-    return result;
 }
 
 // The dialogs' box in the middle of the screen, and the column and row of
@@ -133,16 +123,6 @@ static void DrawDialog(int lines, int& left, int& top)
     left = ScreenCols / 2 - 19;
     top = ScreenRows / 2 - 5;
     DrawBox(top, left, DialogWidth - 2, lines);
-}
-
-// A dialog drawn again after a resize, at the new size, stands on an empty
-// screen: the page beneath is drawn again once the dialog is closed.
-static FieldRedraw DialogRedraw(void (*draw)(int& col, int& row))
-{
-    return [draw](int& col, int& row) {
-        RedrawEmptyScreen();
-        draw(col, row);
-    };
 }
 
 static void DrawQueryDialog(int& col, int& row)
@@ -159,7 +139,7 @@ std::string AskQuery()
     int col, row;
     DrawQueryDialog(col, row);
     return EditField(col, row, DialogText, QueryFieldFg, QueryFieldBg, "",
-                     DialogRedraw(DrawQueryDialog));
+                     DrawQueryDialog);
 }
 
 static std::string WorkingDirectory()
@@ -193,5 +173,5 @@ std::string AskDownloadFileName()
     int col, row;
     DrawDownloadDialog(col, row);
     return EditField(col, row, DialogText, DownloadFieldFg, DownloadFieldBg, WorkingDirectory(),
-                     DialogRedraw(DrawDownloadDialog));
+                     DrawDownloadDialog);
 }

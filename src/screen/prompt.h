@@ -7,12 +7,25 @@
 // What EditField returns when the user presses Escape.
 inline const std::string EscapeText = "\x1b";
 
-// Takes the new size after a resize (FollowResize), draws what surrounds a
-// field again and gives the field's new column and row.
+// The shell's question whether the user really quits: true for yes.
+using QuitQuestion = std::function<bool()>;
+
+// Draws what surrounds a field again, at the size taken after a resize,
+// and gives the field's new column and row.
 using FieldRedraw = std::function<void(int& col, int& row)>;
 
 std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
                       const FieldRedraw& redraw = {});
-std::string AskForURL(std::string initial);
+
+enum class PromptOutcome {
+    Entered,    // Enter on a text that is not empty
+    Cancelled,  // Tab, while a page is shown (CurrentURL not empty)
+    Quit,       // Escape, and quits said yes
+};
+struct PromptResult {
+    PromptOutcome outcome;
+    std::string text;  // Entered: what was typed; Cancelled: CurrentURL
+};
+PromptResult AskForURL(std::string initial, const QuitQuestion& quits);
 std::string AskQuery();
 std::string AskDownloadFileName();

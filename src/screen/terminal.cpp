@@ -72,6 +72,10 @@ void DrainKeys()
     while (!ReadKey().empty()) {}
 }
 
-double NowSeconds() { return Term->now(); }
+void RepaintScreen()
+{
+    Term->repaint();
+    Term->flush();
+}
 
 void RestoreTerminal() { Term->restore(); }

@@ -22,6 +22,8 @@ inline const std::string KeyEnd = "\xff\x4f";
 inline const std::string KeyF1 = "\xff\x3b";
 inline const std::string KeyF5 = "\xff\x3f";
 inline const std::string KeyF10 = "\xff\x44";
+// Ctrl-L: the whole screen sent again as drawn.
+inline const std::string KeyRepaint = "\x0c";
 // Not typed: the terminal changed size and the program has not taken the
 // new size yet (QueryScreenSize takes it); every wait until then ends with it.
 inline const std::string KeyResize = "\xff\x01";
@@ -50,9 +52,11 @@ public:
     // Until a key is pending (true) or ms have passed (false); -1: no limit.
     virtual bool wait(int ms) = 0;
     virtual void pause(int ms) = 0;
-    virtual double now() = 0;
     // Sends what was drawn since the last flush.
     virtual void flush() = 0;
+    // The next flush sends every cell, not only what changed: the terminal
+    // may show something else by now.
+    virtual void repaint() = 0;
     // Gives the terminal back to the shell: settings, cursor, colours.
     virtual void restore() = 0;
 };
@@ -68,7 +72,7 @@ std::string ReadKey();
 bool WaitKey(int ms);
 void Pause(int ms);
 void DrainKeys();
-double NowSeconds();
+void RepaintScreen();
 void RestoreTerminal();
 
 // What WriteText shows of outside bytes: every byte of a control code but the

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/time.h>
 #include <termcap.h>
 #include <termios.h>
 #include <time.h>
@@ -22,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/unfinished.h"
 #include "screen/diff.h"
 #include "screen/keys.h"
@@ -46,13 +46,6 @@ int WakeFds[2] = {-1, -1};
 char ResetText[256];
 volatile size_t ResetLength = 0, ResetFullLength = 0;
 volatile sig_atomic_t ScreenAddressed = 0;
-
-double MonotonicSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 int MillisecondsUntil(double end)
 {
@@ -88,8 +81,8 @@ public:
     std::string key() override;
     bool wait(int ms) override;
     void pause(int ms) override;
-    double now() override;
     void flush() override;
+    void repaint() override;
     void restore() override;
 
 private:
@@ -199,7 +192,9 @@ void TtyTerminal::address()
 }
 
 // After a stop the shell has written on the screen: all of it is sent
-// again. After a resize the terminal has moved or wrapped what it showed.
+// again. After a resize the terminal has moved or wrapped what it showed,
+// and a resize to the same size may have changed cells too (a multiplexer
+// does): all of it is sent again as well.
 void TtyTerminal::takeUpSignals()
 {
     if (Continued) {
@@ -220,6 +215,8 @@ void TtyTerminal::takeUpSignals()
         if (cols != old_cols || rows != old_rows) {
             if (screen) screen->resize(cols, rows);
             prepareReset();
+        } else if (screen) {
+            screen->forget();
         }
     }
 }
@@ -354,11 +351,9 @@ void TtyTerminal::pause(int ms)
     while (nanosleep(&t, &t) == -1 && errno == EINTR) {}
 }
 
-double TtyTerminal::now()
+void TtyTerminal::repaint()
 {
-    timeval t;
-    gettimeofday(&t, nullptr);
-    return t.tv_sec + t.tv_usec / 1e6;
+    if (screen) screen->forget();
 }
 
 void TtyTerminal::flush()

@@ -4,3 +4,6 @@
 #include <string>
 
 void PushHistory(const std::string& locator, const std::string& query);
+// The newest entry becomes NextURL (its query words QueryText) and leaves
+// History; with none, the page stays, after a message.
+void GoBack();

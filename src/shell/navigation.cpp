@@ -13,7 +13,9 @@
 #include "screen/prompt.h"
 #include "screen/terminal.h"
 #include "shell/history.h"
+#include "shell/quit.h"
 #include "shell/save.h"
+#include "shell/watch.h"
 #include "view/html.h"
 #include "view/menu.h"
 #include "view/text.h"
@@ -51,28 +53,34 @@ void SetUpScreen()
     DrawScreenFrame();
 }
 
+// Tab keeps the page shown: it is shown again, held in FileBuffer, and
+// not recorded.
+void StayOnPage()
+{
+    HistoryMark = DoNotHistorize;
+    SkipView = true;
+    NextURL = CurrentURL;
+}
+
 // The address prompt for a locator the user types: what is typed and
 // confirmed with Enter is always fetched, even after an earlier step that
-// had nothing to show; only Tab keeps the page held in FileBuffer. A Tab
-// followed by typing in the same prompt leaves no trace.
+// had nothing to show; only Tab keeps the page held in FileBuffer.
 std::string AskForTypedURL(const std::string& initial)
 {
-    std::string mark = HistoryMark;
-    SkipView = false;
-    std::string typed = AskForURL(initial);
-    if (typed != CurrentURL) {
-        SkipView = false;
-        HistoryMark = mark;
-    }
-    return typed;
+    PromptResult typed = AskForURL(initial, UserConfirmsQuit);
+    if (typed.outcome == PromptOutcome::Quit) QuitConfirmed();
+    SkipView = typed.outcome == PromptOutcome::Cancelled;
+    if (SkipView) HistoryMark = DoNotHistorize;
+    return typed.text;
 }
 
 void FetchForViewer(const std::string& query)
 {
-    FetchResource(GetUrlPart(CurrentURL, "server"), RoundedNumber(GetUrlPart(CurrentURL, "port")),
-                  GetUrlPart(CurrentURL, "selector"), query);
-    if (FetchTooLarge) ShowMessage(TooLargeText + "\n" + ShowInterruptedText, -1);
-    else if (FetchInterrupted) ShowMessage(ShowInterruptedText, -1);
+    FetchResult fetched = FetchForStep(CurrentURL, query);
+    if (fetched.outcome == FetchOutcome::TooLarge)
+        ShowMessage(TooLargeText + "\n" + ShowInterruptedText, -1);
+    else if (fetched.outcome == FetchOutcome::Interrupted)
+        ShowMessage(ShowInterruptedText, -1);
 }
 
 void Search()
@@ -128,9 +136,9 @@ void ActOnType(const std::string& type)
 void ShowResource(const std::string& type)
 {
     if (SkipView) RecoverFromSkip();
-    else if (type == "1" || type == "7") BrowseMenu();
-    else if (type == "0") ReadText();
-    else if (type == "h") ReadHtml();
+    else if (type == "1" || type == "7") ActOnChoice(BrowseMenu(UserConfirmsQuit));
+    else if (type == "0") ActOnChoice(ReadText(UserConfirmsQuit));
+    else if (type == "h") ActOnChoice(ReadHtml(UserConfirmsQuit));
     else RecoverFromSkip();
 }
 
@@ -183,6 +191,21 @@ void RecoverFromSkip()
     } else {
         ClearWorkArea();
         NextURL = AskForTypedURL(CurrentURL);
+    }
+}
+
+void ActOnChoice(const ViewerChoice& choice)
+{
+    switch (choice.action) {
+    case ViewerAction::Follow: NextURL = choice.locator; break;
+    case ViewerAction::Back: GoBack(); break;
+    case ViewerAction::Reload:
+        HistoryMark = DoNotHistorize;
+        NextURL = CurrentURL;
+        break;
+    case ViewerAction::StayOnPage: StayOnPage(); break;
+    case ViewerAction::Quit: QuitConfirmed();
+    case ViewerAction::None: break;
     }
 }
 

@@ -12,8 +12,7 @@
 
 #include "common/state.h"
 #include "common/unfinished.h"
-#include "common/url.h"
-#include "net/fetch.h"
+#include "shell/watch.h"
 
 namespace {
 
@@ -117,18 +116,16 @@ bool FileExists(const std::string& name)
 
 SaveResult DownloadToFile(const std::string& name, const std::string& locator)
 {
-    std::string host = GetUrlPart(locator, "server"), selector = GetUrlPart(locator, "selector");
-    int port = RoundedNumber(GetUrlPart(locator, "port"));
     // A download always fetches: no page held in FileBuffer is the resource
     // to save (an earlier download went to its own file).
     SkipView = false;
     NewFile file;
     if (!file.create(name)) return {SaveOutcome::NotWritten, file.error};
-    FetchResource(host, port, selector, "",
-                  [&](const char* bytes, size_t count) { return file.write(bytes, count); });
-    if (SkipView) return {SaveOutcome::NotFetched, 0};
+    FetchResult fetched = FetchForStep(
+        locator, "", [&](const char* bytes, size_t count) { return file.write(bytes, count); });
+    if (fetched.outcome == FetchOutcome::NotResolved) return {SaveOutcome::NotFetched, 0};
     if (file.error != 0) return {SaveOutcome::NotWritten, file.error};
-    if (FetchInterrupted) return {SaveOutcome::Interrupted, FetchFailure};
+    if (fetched.outcome != FetchOutcome::Done) return {SaveOutcome::Interrupted, fetched.error};
     if (!file.commit()) return {SaveOutcome::NotWritten, file.error};
     return {SaveOutcome::Saved, 0};
 }

@@ -40,5 +40,6 @@ struct SaveResult {
 // Fetches the resource of a locator (any type, no query words) into a new
 // file of that name as its bytes arrive; the file is created before the
 // request is sent, so a name that cannot be written costs no request.
-// NotFetched: the host was not found.
+// NotFetched: the host was not found. A failed connection ends the
+// program, as every fetch of the shell does.
 SaveResult DownloadToFile(const std::string& name, const std::string& locator);

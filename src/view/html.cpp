@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/clock.h"
 #include "net/fetch.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
@@ -164,8 +165,8 @@ std::string ConvertHtml(std::string_view page)
     return text;
 }
 
-void ReadHtml()
+ViewerChoice ReadHtml(const QuitQuestion& quits)
 {
     std::string text = ConvertHtml(std::string_view(FileBuffer.data(), FileSize));
-    ViewText(text, NowSeconds());
+    return ViewText(text, NowSeconds(), quits);
 }

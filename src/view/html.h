@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "view/viewer.h"
+
 // Patterns are given in lower case and match letters of any case. The
 // search resumes at the inserted replacement, which must be shorter than the
 // pattern (so that the rewriting ends).
@@ -13,4 +15,4 @@ void BlankText(std::string& text, const std::string& pattern);
 void StripTags(std::string& text);
 // The nine passes, each announced in a message box.
 std::string ConvertHtml(std::string_view page);
-void ReadHtml();
+ViewerChoice ReadHtml(const QuitQuestion& quits);

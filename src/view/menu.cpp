@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/clock.h"
 #include "common/state.h"
 #include "common/url.h"
 #include "net/fetch.h"
@@ -11,7 +12,7 @@
 #include "screen/help.h"
 #include "screen/message.h"
 #include "screen/terminal.h"
-#include "view/text.h"
+#include "screen/wait.h"
 
 static const std::string MalformedText = "(The server sent a malformed item here)";
 
@@ -249,13 +250,14 @@ static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows)
     DrawStatusLine(MenuStatusText(menu, place.selected));
 }
 
-static void FollowLink(const MenuEntry& link)
+// A broken link leads back to the menu itself.
+static ViewerChoice FollowLink(const MenuEntry& link)
 {
-    NextURL = LinkLocator(link);
-    if (IsValidUrl(NextURL)) return;
-    NextURL = CurrentURL;
+    std::string locator = LinkLocator(link);
+    if (IsValidUrl(locator)) return {ViewerAction::Follow, locator};
     ShowMessage("The selected link appears to be broken. I won't follow it!\n\nPress any key...",
                 -1);
+    return {ViewerAction::Follow, CurrentURL};
 }
 
 // The same link stays selected on the same screen row where it can, in
@@ -273,31 +275,33 @@ static MenuPlace PlaceAfterResize(const Menu& before, MenuPlace at, const Menu& 
     return {std::clamp(top, 1L, std::max(long(after.items.size()) - rows + 1, 1L)), selected};
 }
 
-void BrowseMenu()
+ViewerChoice BrowseMenu(const QuitQuestion& quits)
 {
     double opened = NowSeconds();
     int width = ScreenCols - 4, rows = ScreenRows - 3;
-    DrawScreenFrame();
     std::string_view response(FileBuffer.data(), FileSize);
     Menu menu = ReadMenu(response, width);
     MenuPlace place{1, menu.links.empty() ? 0 : menu.links.front()};
-    while (NextURL.empty()) {
+    // At a new size the menu is read again, the selected link kept.
+    auto draw = [&] {
         if (width != ScreenCols - 4 || rows != ScreenRows - 3) {
             width = ScreenCols - 4, rows = ScreenRows - 3;
-            DrawScreenFrame();
             Menu relaid = ReadMenu(response, width);
             place = PlaceAfterResize(menu, place, relaid, rows);
             menu = std::move(relaid);
         }
+        DrawScreenFrame();
         DrawMenu(menu, place, width, rows);
+    };
+    ShownLayer page(draw);
+    for (;;) {
+        draw();
         std::string key = NextViewerKey();
-        if (key == KeyResize) continue;
         place = MovedPlace(key, place, menu.links, menu.items.size(), rows);
-        if (key == KeyEnter && place.selected > 0)
-            FollowLink(menu.entry(place.selected));
-        else if (key == KeyF10)
-            ShowSetupNotice();
-        else
-            ViewerCommand(key, opened, 1);
+        ViewerChoice choice;
+        if (key == KeyEnter && place.selected > 0) choice = FollowLink(menu.entry(place.selected));
+        else if (key == KeyF10) ShowSetupNotice();
+        else choice = ViewerCommand(key, opened, 1, quits);
+        if (choice.action != ViewerAction::None) return choice;
     }
 }

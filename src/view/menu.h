@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/viewer.h"
+
 std::string MenuField(std::string_view line, int n);  // 1 type ... 5 port
 std::string ItemTypeLabel(std::string_view type);
 
@@ -61,4 +63,4 @@ struct MenuPlace {
 MenuPlace MovedPlace(const std::string& key, MenuPlace place, const std::vector<long>& links,
                      long count, int rows);
 
-void BrowseMenu();
+ViewerChoice BrowseMenu(const QuitQuestion& quits);

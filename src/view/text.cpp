@@ -2,17 +2,15 @@
 #include "view/text.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "common/state.h"
+#include "common/clock.h"
 #include "net/fetch.h"
 #include "screen/frame.h"
-#include "screen/help.h"
 #include "screen/message.h"
-#include "screen/prompt.h"
 #include "screen/terminal.h"
+#include "screen/wait.h"
 
 // A line starts less than 2^29 bytes after its block, which holds at most
 // 4096 lines; the 3 bits below hold the spaces of a tab already shown.
@@ -185,37 +183,6 @@ std::string FileSizeText(int64_t bytes)
     return std::string("File size: ") + figure + " KiB";
 }
 
-std::string NextViewerKey()
-{
-    Pause(1);
-    DrainKeys();
-    WaitKey(-1);
-    std::string key = ReadKey();
-    if (key == KeyResize) FollowResize();
-    return key;
-}
-
-void ViewerCommand(const std::string& key, double opened, int help)
-{
-    if (key == KeyF5) {
-        if (std::fabs(NowSeconds() - opened) >= 0.5) {
-            HistoryMark = DoNotHistorize;
-            NextURL = CurrentURL;
-        } else {
-            ShowMessage(
-                "Refreshing rate is limited to 2 times a second maximum. Calm down, speedy!", 4000);
-        }
-    } else if (key == KeyEscape) {
-        QuitProgram("");
-    } else if (key == KeyBackspace) {
-        GoBack();
-    } else if (key == KeyTab) {
-        NextURL = AskForURL(CurrentURL);
-    } else if (key == KeyF1) {
-        ShowHelp(help);
-    }
-}
-
 static void DrawTextPage(const TextLines& lines, long long top, int width, int rows)
 {
     SetColors(ReaderFg, ReaderBg);
@@ -251,32 +218,35 @@ static long long SameLine(const TextLines& before, long long n, const TextLines&
     return found;
 }
 
-void ViewText(std::string_view text, double opened)
+ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& quits)
 {
     int width = ScreenCols - 2, rows = ScreenRows - 3;
-    DrawScreenFrame();
     TextLines lines = SplitTextLines(text, width);
-    DrawStatusLine(FileSizeText(FileSize));
     long long top = 1;
-    while (NextURL.empty()) {
+    // At a new size the text is laid out again, the line on top kept.
+    auto draw = [&] {
         if (width != ScreenCols - 2 || rows != ScreenRows - 3) {
             width = ScreenCols - 2, rows = ScreenRows - 3;
-            DrawScreenFrame();
             TextLines relaid = SplitTextLines(text, width);
             top = MovedTop("", SameLine(lines, top, relaid), relaid.count(), rows);
             lines = std::move(relaid);
-            DrawStatusLine(FileSizeText(FileSize));
         }
+        DrawScreenFrame();
+        DrawStatusLine(FileSizeText(FileSize));
         DrawTextPage(lines, top, width, rows);
+    };
+    ShownLayer page(draw);
+    for (;;) {
+        draw();
         std::string key = NextViewerKey();
-        if (key == KeyResize) continue;
         top = MovedTop(key, top, lines.count(), rows);
-        ViewerCommand(key, opened, 2);
+        ViewerChoice choice = ViewerCommand(key, opened, 2, quits);
+        if (choice.action != ViewerAction::None) return choice;
     }
 }
 
-void ReadText()
+ViewerChoice ReadText(const QuitQuestion& quits)
 {
     double opened = NowSeconds();
-    ViewText(std::string_view(FileBuffer.data(), FileSize), opened);
+    return ViewText(std::string_view(FileBuffer.data(), FileSize), opened, quits);
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "view/viewer.h"
+
 // The display lines of a text cut to a width. A line is kept as 4 bytes:
 // where it starts in its block of lines, and how many spaces of a tab there
 // it shows no more; its text is cut again from there when it is drawn, so a
@@ -36,15 +38,7 @@ TextLines SplitTextLines(std::string_view text, int width);
 long long MovedTop(const std::string& key, long long top, long long count, int rows);
 std::string FileSizeText(int64_t bytes);  // "File size: 1.50 KiB"
 
-// The next key of a viewer, keys pending before the wait dropped; after a
-// resize the new size is taken and KeyResize returned, so the viewer lays
-// its page out again.
-std::string NextViewerKey();
-// The keys the menu browser and the reader share: F5 (limited to twice a
-// second after opened), Escape, Backspace, Tab and F1 with the given help.
-void ViewerCommand(const std::string& key, double opened, int help);
-
-// The reader's view of a text, the status line giving FileSize; returns when
-// NextURL is set.
-void ViewText(std::string_view text, double opened);
-void ReadText();
+// The reader's view of a text, the status line giving FileSize, until the
+// user chooses where to go.
+ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& quits);
+ViewerChoice ReadText(const QuitQuestion& quits);

@@ -11,6 +11,8 @@
 #include "net/fetch.h"
 #include "screen/frame.h"
 #include "screen/memory_screen.h"
+#include "shell/navigation.h"
+#include "shell/quit.h"
 
 // A cols x rows screen, its size taken and the theme set, as at start-up.
 inline MemoryScreen& UseScreen(int cols, int rows)
@@ -44,15 +46,20 @@ inline ::testing::AssertionResult CellsAre(const MemoryScreen& screen, int row, 
 }
 
 // Holds resource in FileBuffer as a fetch leaves it and runs view (a viewer
-// of the held page) until it returns or the scripted keys run out.
-inline void ViewResource(const std::string& resource, void (*view)())
+// of the held page) until it returns or the scripted keys run out; the
+// navigation loop then acts on the choice returned, and it is given back.
+inline ViewerChoice ViewResource(const std::string& resource,
+                                 ViewerChoice (*view)(const QuitQuestion&))
 {
     FileBuffer.renew(resource.size());
     std::copy(resource.begin(), resource.end(), FileBuffer.data());
     FileSize = resource.size();
     NextURL.clear();
+    ViewerChoice choice;
     try {
-        view();
+        choice = view(UserConfirmsQuit);
     } catch (const MemoryScreen::OutOfKeys&) {
     }
+    ActOnChoice(choice);
+    return choice;
 }

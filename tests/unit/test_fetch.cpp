@@ -9,10 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/clock.h"
 #include "common/state.h"
 #include "loopback_peer.h"
 #include "screen_test.h"
 #include "shell/history.h"
+#include "shell/watch.h"
 
 namespace {
 
@@ -40,10 +42,13 @@ std::string BoxLine(const MemoryScreen& screen, const std::string& prefix)
     return FindText(screen, prefix, row, col) ? screen.text(row, col, 28) : "";
 }
 
+WindowWatch Window;
+
 // Fetches selector and query from a peer that answers reply, and gives back
 // the request the peer received.
 std::string FetchFromPeer(const std::string& reply, const std::string& selector = "/x",
-                          const std::string& query = "")
+                          const std::string& query = "",
+                          FetchOutcome expected = FetchOutcome::Done)
 {
     std::string request;
     {
@@ -51,7 +56,8 @@ std::string FetchFromPeer(const std::string& reply, const std::string& selector 
             request = ReadUntil(fd, "\r\n");
             SendAll(fd, reply);
         });
-        FetchResource("127.0.0.1", peer.port, selector, query);
+        EXPECT_EQ(FetchResource("127.0.0.1", peer.port, selector, query, Window).outcome,
+                  expected);
     }
     return request;
 }
@@ -173,7 +179,6 @@ TEST_F(Fetch, RequestCarriesSelectorQueryAndLineEnd)
         EXPECT_EQ(FetchFromPeer("reply", c.selector, c.query), c.request);
         EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "reply");
         EXPECT_FALSE(SkipView);
-        EXPECT_FALSE(FetchInterrupted);
     }
 }
 
@@ -213,7 +218,7 @@ TEST_F(Fetch, HostNamesGoThroughTheCacheDottedAddressesDoNot)
         ReadUntil(fd, "\r\n");
         SendAll(fd, "y");
     });
-    FetchResource("LOCALHOST", peer.port, "/", "");
+    FetchResource("LOCALHOST", peer.port, "/", "", Window);
     EXPECT_EQ(HostCache[0].name, "localhost");
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "y");
 }
@@ -223,7 +228,7 @@ TEST_F(Fetch, UnresolvableHostKeepsThePreviousResource)
     FetchFromPeer("previous");
     screen.clear();
     double before = NowSeconds();
-    FetchResource(UnresolvableName, 70, "/", "");
+    FetchForStep(UnresolvableName + "/1/", "");
     EXPECT_NE(BoxLine(screen, "ERROR: Failed to resolve host!"), "");
     EXPECT_GE(NowSeconds() - before, 1.0);  // the message stays 1000 ms
     EXPECT_TRUE(SkipView);
@@ -236,7 +241,7 @@ TEST_F(Fetch, SkipViewSetFetchesNothingAndClearsIt)
     FetchFromPeer("kept");
     screen.clear();
     SkipView = true;
-    FetchResource("127.0.0.1", 1, "/", "");  // port 1: a connection would fail
+    FetchForStep("127.0.0.1:1/1/", "");  // port 1: a connection would fail
     EXPECT_FALSE(SkipView);
     EXPECT_EQ(screen.text(12).find_first_not_of(' '), std::string::npos);
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "kept");
@@ -250,10 +255,9 @@ TEST_F(Fetch, AResetInterruptsTheFetchAndKeepsWhatArrived)
         usleep(50000);
         ResetConnection(fd);
     });
-    FetchResource("127.0.0.1", peer.port, "/x", "");
-    EXPECT_TRUE(FetchInterrupted);
-    EXPECT_FALSE(FetchTooLarge);
-    EXPECT_EQ(FetchFailure, ECONNRESET);
+    FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/x", "", Window);
+    EXPECT_EQ(fetched.outcome, FetchOutcome::Interrupted);
+    EXPECT_EQ(fetched.error, ECONNRESET);
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "part");
 }
 
@@ -267,12 +271,14 @@ TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfFileBuffer)
             ReadUntil(fd, "\r\n");
             SendAll(fd, reply);
         });
-        FetchResource("127.0.0.1", peer.port, "/x", "", [&](const char* bytes, size_t count) {
-            got.append(bytes, count);
-            return accepting;
-        });
+        FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/x", "", Window,
+                                            [&](const char* bytes, size_t count) {
+                                                got.append(bytes, count);
+                                                return accepting;
+                                            });
         EXPECT_EQ(FileSize, 0);
-        EXPECT_EQ(FetchInterrupted, !accepting);  // a sink that refuses stops the transfer
+        // A sink that refuses stops the transfer.
+        EXPECT_EQ(fetched.outcome, accepting ? FetchOutcome::Done : FetchOutcome::Interrupted);
         if (accepting) {
             EXPECT_TRUE(got == reply);
             EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[3.00 MiB]   ");

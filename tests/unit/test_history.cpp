@@ -1,4 +1,5 @@
 #include "shell/history.h"
+#include "shell/quit.h"
 
 #include <gtest/gtest.h>
 
@@ -80,14 +81,31 @@ TEST_F(HistoryTest, GoBackWithoutHistoryStaysOnThePage)
     EXPECT_EQ(screen.pending, "");
 }
 
+// Remembers the rows of the quit question as the program waits for the answer.
+class AnswerScreen : public MemoryScreen {
+public:
+    AnswerScreen() : MemoryScreen(80, 25) {}
+    bool wait(int ms) override
+    {
+        asked = text(11, 22, 38) + "|" + text(12, 22, 21);
+        return MemoryScreen::wait(ms);
+    }
+    std::string asked;
+};
+
+// A no leaves no box behind: the place it covered is drawn again.
 TEST_F(HistoryTest, QuitQuestionAnsweredNoReturns)
 {
     for (const std::string& answer : {std::string("n"), std::string("N"), KeyEscape, KeyF1}) {
-        auto& screen = UseScreen(80, 25);
+        AnswerScreen screen;
+        Term = &screen;
+        UpdateScreenSize();
+        InitTheme();
         screen.type(answer);
         QuitProgram("");
-        EXPECT_EQ(screen.text(11, 22, 38), "You are going to quit the gopherspace!");
-        EXPECT_EQ(screen.text(12, 22, 21), "Are you sure? [Y/N]  ");
+        EXPECT_EQ(screen.asked, "You are going to quit the gopherspace!|Are you sure? [Y/N]  ");
+        for (int row = 3; row <= 24; ++row)
+            EXPECT_TRUE(CellsAre(screen, row, 2, std::string(78, ' '), 0, MenuBg)) << row;
         EXPECT_FALSE(screen.restored);
     }
 }

@@ -10,6 +10,7 @@
 #include "common/state.h"
 #include "loopback_peer.h"
 #include "net/fetch.h"
+#include "shell/watch.h"
 #include "screen_test.h"
 
 namespace {
@@ -43,12 +44,13 @@ void Serve(int fd, int n)
 TEST(ManyFetches, LeaveNoDescriptorAndNoThread)
 {
     UseScreen(80, 25);
+    WindowWatch window;
     const int fetches = 200;
     {
         // A first fetch and peer, so that threads a runtime starts on first
         // use (a sanitizer's) are there before the count.
         LoopbackPeer peer([](int fd) { Serve(fd, 0); });
-        FetchResource("127.0.0.1", peer.port, "/menu", "");
+        FetchResource("127.0.0.1", peer.port, "/menu", "", window);
     }
     int descriptors = EntriesOf("/proc/self/fd"), threads = EntriesOf("/proc/self/task");
     {
@@ -57,8 +59,8 @@ TEST(ManyFetches, LeaveNoDescriptorAndNoThread)
         for (int n = 0; n < fetches; ++n) {
             ProxyHost = n % 2 ? "127.0.0.1" : "";
             ProxyPort = peer.port;
-            FetchResource("127.0.0.1", peer.port, "/menu", "");
-            ASSERT_FALSE(FetchInterrupted) << "fetch " << n;
+            FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/menu", "", window);
+            ASSERT_EQ(fetched.outcome, FetchOutcome::Done) << "fetch " << n;
         }
     }
     ProxyHost.clear();

@@ -9,6 +9,7 @@
 #include "screen/message.h"
 #include "screen_test.h"
 #include "shell/history.h"
+#include "shell/quit.h"
 
 using Keys = std::vector<std::string>;
 
@@ -72,32 +73,37 @@ TEST_F(PromptTest, EditFieldShowsTheEndOfALongText)
     }
 }
 
+// The prompt hands up what the user chose and writes none of the shell's
+// values: Tab cancels only while a page is shown.
 TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
 {
     struct Case {
         std::string current;
         Keys keys;
+        PromptOutcome outcome;
         std::string result;
-        bool skipped;  // HistoryMark and SkipView set by Tab
     } cases[] = {
-        {"", {"h", "o", KeyEnter}, "ho", false},
-        {"", {KeyEnter, "x", KeyEnter}, "x", false},
-        {"", {"a", KeyBackspace, KeyBackspace, KeyUp, KeyF5, "b", KeyEnter}, "b", false},
-        {"here/1/", {"x", KeyTab}, "here/1/", true},
-        {"", {KeyTab, "q", KeyEnter}, "q", true},
-        {"", {KeyEscape, "n", "z", KeyEnter}, "z", false},
+        {"", {"h", "o", KeyEnter}, PromptOutcome::Entered, "ho"},
+        {"", {KeyEnter, "x", KeyEnter}, PromptOutcome::Entered, "x"},
+        {"", {"a", KeyBackspace, KeyBackspace, KeyUp, KeyF5, "b", KeyEnter},
+         PromptOutcome::Entered, "b"},
+        {"here/1/", {"x", KeyTab}, PromptOutcome::Cancelled, "here/1/"},
+        {"", {KeyTab, "q", KeyEnter}, PromptOutcome::Entered, "q"},
+        {"", {KeyEscape, "n", "z", KeyEnter}, PromptOutcome::Entered, "z"},
+        {"", {"a", KeyEscape, "y"}, PromptOutcome::Quit, "a"},
     };
     for (auto& c : cases) {
         auto& screen = UseScreen(80, 25);
         CurrentURL = c.current;
         HistoryMark = "";
-        SkipView = false;
         NextURL = "old";
         Type(screen, c.keys);
-        EXPECT_EQ(AskForURL(""), c.result);
-        EXPECT_EQ(NextURL, "");
-        EXPECT_EQ(SkipView, c.skipped) << c.result;
-        EXPECT_EQ(HistoryMark, c.skipped ? DoNotHistorize : "") << c.result;
+        PromptResult typed = AskForURL("", UserConfirmsQuit);
+        EXPECT_EQ(typed.outcome, c.outcome) << c.result;
+        EXPECT_EQ(typed.text, c.result);
+        EXPECT_EQ(NextURL, "old");
+        EXPECT_FALSE(SkipView) << c.result;
+        EXPECT_EQ(HistoryMark, "") << c.result;
         EXPECT_TRUE(screen.script.empty());
     }
 }
@@ -107,7 +113,7 @@ TEST_F(PromptTest, AskForURLMayBeGivenNextURLItself)
     auto& screen = UseScreen(80, 25);
     NextURL = "host/1/";
     screen.type(KeyEnter);
-    EXPECT_EQ(AskForURL(NextURL), "host/1/");
+    EXPECT_EQ(AskForURL(NextURL, UserConfirmsQuit).text, "host/1/");
 }
 
 TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
@@ -127,7 +133,7 @@ TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
         auto& screen = UseScreen(80, 25);
         // The field as redrawn after an edit, while the prompt waits on.
         Type(screen, {"x", KeyBackspace});
-        EXPECT_THROW(AskForURL(c.text), MemoryScreen::OutOfKeys);
+        EXPECT_THROW(AskForURL(c.text, UserConfirmsQuit), MemoryScreen::OutOfKeys);
         bool cut = c.text.size() > 65;
         int brightCol = cut ? 16 : 13;
         EXPECT_TRUE(CellsAre(screen, 2, brightCol, c.bright, 15, 9)) << c.text;
@@ -196,6 +202,6 @@ TEST_F(PromptTest, DialogsNeverSpillOnATinyTerminal)
     Type(screen, {"a", KeyEnter, "b", KeyEnter, "c", KeyEnter});
     EXPECT_EQ(AskQuery(), "a");
     AskDownloadFileName();
-    EXPECT_EQ(AskForURL(std::string(40, 'u')), std::string(40, 'u') + "c");
+    EXPECT_EQ(AskForURL(std::string(40, 'u'), UserConfirmsQuit).text, std::string(40, 'u') + "c");
     EXPECT_EQ(screen.spills, 0);
 }

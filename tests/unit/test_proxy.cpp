@@ -2,35 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "common/state.h"
 #include "loopback_peer.h"
 #include "net/fetch.h"
 #include "screen_test.h"
+#include "shell/watch.h"
 
 namespace {
 
 const std::string PlainRequest =
     "CONNECT gopher.example:70 HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n\r\n";
-
-// The in-memory screen, its text copied to standard error, where a death
-// test can read the program's last words.
-class EchoScreen : public MemoryScreen {
-public:
-    EchoScreen() : MemoryScreen(80, 25) {}
-    void write(std::string_view text) override
-    {
-        MemoryScreen::write(text);
-        std::fwrite(text.data(), 1, text.size(), stderr);
-    }
-    void newline() override
-    {
-        MemoryScreen::newline();
-        std::fputc('\n', stderr);
-    }
-};
 
 // A proxy that reads the CONNECT request into request and answers reply.
 LoopbackPeer* StartProxy(const std::string& reply, std::string* request = nullptr)
@@ -42,24 +26,16 @@ LoopbackPeer* StartProxy(const std::string& reply, std::string* request = nullpt
     });
 }
 
-bool TunnelThrough(LoopbackPeer& proxy)
+FetchResult Tunnel(LoopbackPeer& proxy)
 {
     chi::socket connection;
-    if (connection.connect_to("127.0.0.1", proxy.port) != 0) return false;
-    Transfer transfer(connection);
+    if (connection.connect_to("127.0.0.1", proxy.port) != 0) return {FetchOutcome::Failed};
+    WindowWatch window;
+    Transfer transfer(connection, window);
     return OpenProxyTunnel(transfer, "gopher.example", 70);
 }
 
-// The message as an extended regular expression that matches it whole.
-std::string Literally(const std::string& text)
-{
-    std::string pattern = "^";
-    for (char c : text) {
-        if (std::string("\\.[]()*+?{}|^$").find(c) != std::string::npos) pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "\n$";
-}
+bool TunnelThrough(LoopbackPeer& proxy) { return Tunnel(proxy).outcome == FetchOutcome::Done; }
 
 class Proxy : public ::testing::Test {
 protected:
@@ -144,7 +120,8 @@ TEST_F(Proxy, FetchSendsTheGopherRequestThroughTheTunnel)
         });
         ProxyHost = "127.0.0.1";
         ProxyPort = proxy.port;
-        FetchResource("gopher.example", 70, "/sel", "");
+        WindowWatch window;
+        FetchResource("gopher.example", 70, "/sel", "", window);
         ProxyHost.clear();
     }
     EXPECT_EQ(connect, PlainRequest);
@@ -153,9 +130,9 @@ TEST_F(Proxy, FetchSendsTheGopherRequestThroughTheTunnel)
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "early late");
 }
 
-TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
+// The shell ends the program with the text of the refusal.
+TEST_F(Proxy, EveryOtherAnswerIsARefusalWithTheStatusLine)
 {
-    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     struct Case {
         std::string reply, message;
     } cases[] = {
@@ -174,15 +151,10 @@ TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
         {"", "Network error: proxy rejected request -> "},
     };
     for (auto& c : cases) {
-        EXPECT_EXIT(
-            {
-                EchoScreen screen;
-                Term = &screen;
-                LoopbackPeer* proxy = StartProxy(c.reply);
-                proxy->detach();
-                TunnelThrough(*proxy);
-            },
-            ::testing::ExitedWithCode(1), Literally(c.message))
-            << c.reply;
+        UseScreen(80, 25);
+        std::unique_ptr<LoopbackPeer> proxy(StartProxy(c.reply));
+        FetchResult refused = Tunnel(*proxy);
+        EXPECT_EQ(refused.outcome, FetchOutcome::Refused) << c.reply;
+        EXPECT_EQ(refused.text, c.message) << c.reply;
     }
 }

@@ -1,0 +1,58 @@
+#include "screen/wait.h"
+
+#include <algorithm>
+
+#include "screen/frame.h"
+#include "screen/terminal.h"
+
+namespace {
+
+std::vector<ShownLayer*> Layers;  // first opened first
+
+// Until the terminal is big enough again, the too-small line is all it
+// shows; keys typed meanwhile are dropped.
+void TakeNewSize()
+{
+    UpdateScreenSize();
+    while (ScreenCols < 40 || ScreenRows < 20) {
+        SetColors(7, 0);
+        ClearScreen();
+        WriteText(TooSmallText);
+        MoveCursor(0, 0, 0);
+        while (WaitKey(-1) && ReadKey() != KeyResize) {}
+        UpdateScreenSize();
+    }
+}
+
+}  // namespace
+
+ShownLayer::ShownLayer(std::function<void()> draw) : draw(std::move(draw))
+{
+    Layers.push_back(this);
+}
+
+ShownLayer::~ShownLayer() { Layers.erase(std::find(Layers.begin(), Layers.end(), this)); }
+
+void RedrawShown()
+{
+    DrawScreenFrame();
+    ClearWorkArea();
+    for (ShownLayer* layer : Layers) layer->draw();
+}
+
+std::string WaitForKey()
+{
+    for (;;) {
+        DrainKeys();
+        WaitKey(-1);
+        std::string key = ReadKey();
+        if (key == KeyResize) {
+            TakeNewSize();
+            RedrawShown();
+        } else if (key == KeyRepaint) {
+            RepaintScreen();
+        } else {
+            return key;
+        }
+    }
+}

@@ -1,0 +1,29 @@
+// The one wait for a key. The screen shows the frame with an empty work
+// area and, over it, the layers of what is open (a viewer's page, a prompt,
+// a box), first to last. Whatever waits for a key asks WaitForKey, which
+// follows a resize by drawing every layer again at the new size and sends
+// the whole screen again on Ctrl-L, so only a key ends a wait.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+// Open while it lives: its draw is called at each redraw of the screen,
+// after the frame and the layers opened before it.
+class ShownLayer {
+public:
+    explicit ShownLayer(std::function<void()> draw);
+    ~ShownLayer();
+    ShownLayer(const ShownLayer&) = delete;
+    ShownLayer& operator=(const ShownLayer&) = delete;
+
+private:
+    std::function<void()> draw;
+    friend void RedrawShown();
+};
+
+// The frame, an empty work area and every open layer, at the size taken.
+void RedrawShown();
+// The next key pressed, keys pending before the wait dropped (they were
+// typed while the screen was drawn).
+std::string WaitForKey();

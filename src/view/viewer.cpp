@@ -1,0 +1,47 @@
+#include "view/viewer.h"
+
+#include "common/clock.h"
+#include "common/state.h"
+#include "screen/help.h"
+#include "screen/message.h"
+#include "screen/terminal.h"
+#include "screen/wait.h"
+
+namespace {
+
+ViewerChoice ChoiceOfPrompt(const PromptResult& typed)
+{
+    switch (typed.outcome) {
+    case PromptOutcome::Entered: return {ViewerAction::Follow, typed.text};
+    case PromptOutcome::Cancelled: return {ViewerAction::StayOnPage, ""};
+    case PromptOutcome::Quit: break;
+    }
+    return {ViewerAction::Quit, ""};
+}
+
+}  // namespace
+
+std::string NextViewerKey()
+{
+    Pause(1);
+    return WaitForKey();
+}
+
+ViewerChoice ViewerCommand(const std::string& key, double opened, int help,
+                           const QuitQuestion& quits)
+{
+    if (key == KeyF5) {
+        if (NowSeconds() - opened >= 0.5) return {ViewerAction::Reload, ""};
+        ShowMessage("Refreshing rate is limited to 2 times a second maximum. Calm down, speedy!",
+                    4000);
+    } else if (key == KeyEscape) {
+        if (quits()) return {ViewerAction::Quit, ""};
+    } else if (key == KeyBackspace) {
+        return {ViewerAction::Back, ""};
+    } else if (key == KeyTab) {
+        return ChoiceOfPrompt(AskForURL(CurrentURL, quits));
+    } else if (key == KeyF1) {
+        ShowHelp(help);
+    }
+    return {};
+}
