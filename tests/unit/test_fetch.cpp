@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "common/clock.h"
@@ -286,4 +287,91 @@ TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfFileBuffer)
             EXPECT_LT(got.size(), reply.size());
         }
     }
+}
+
+namespace {
+
+// Every call of the fetch on its watch, in order.
+class RecordingWatch : public FetchWatch {
+public:
+    void resolving() override { calls += "resolving;"; }
+    void connecting(const std::string& a) override { calls += "connecting " + a + ";"; }
+    void waiting(const std::string& a) override { calls += "waiting " + a + ";"; }
+    void requested(const std::string& s) override { calls += "requested " + s + ";"; }
+    void proxyLine(const std::string& l) override { calls += "proxy " + l + ";"; }
+    void progress(int64_t bytes) override { calls += "progress " + std::to_string(bytes) + ";"; }
+    bool escapePressed() override { return escape; }
+    std::string calls;
+    bool escape = false;
+};
+
+// A port on the loopback where nobody listens.
+int ClosedPort()
+{
+    int port;
+    close(LoopbackListener(1, port));
+    return port;
+}
+
+}  // namespace
+
+// The fetch draws nothing: what happened comes back as a value.
+TEST_F(Fetch, EachOutcomeFromAFixtureServer)
+{
+    struct Case {
+        const char* what;
+        std::string proxy_reply;  // "": no proxy
+        std::string host;
+        bool reset, closed, escape;
+        FetchOutcome outcome;
+        std::string text;
+    } cases[] = {
+        {"whole", "", "127.0.0.1", false, false, false, FetchOutcome::Done, ""},
+        {"reset", "", "127.0.0.1", true, false, false, FetchOutcome::Interrupted, ""},
+        {"escape", "", "127.0.0.1", false, false, true, FetchOutcome::Interrupted, ""},
+        {"no host", "", UnresolvableName, false, false, false, FetchOutcome::NotResolved, ""},
+        {"no server", "", "127.0.0.1", false, true, false, FetchOutcome::Failed,
+         "Network error: Failed connection"},
+        {"refused", "HTTP/1.0 403 Forbidden\r\n\r\n", "gopher.example", false, false, false,
+         FetchOutcome::Refused, "Network error: proxy rejected request -> HTTP/1.0 403 Forbidden"},
+        {"tunnel", "HTTP/1.0 200 OK\r\n\r\n", "gopher.example", false, false, false,
+         FetchOutcome::Done, ""},
+    };
+    for (auto& c : cases) {
+        std::unique_ptr<LoopbackPeer> peer;
+        int port = ClosedPort();
+        if (!c.closed && c.host != UnresolvableName) {
+            peer = std::make_unique<LoopbackPeer>([&](int fd) {
+                if (!c.proxy_reply.empty()) {
+                    ReadUntil(fd, "\r\n\r\n");
+                    SendAll(fd, c.proxy_reply);
+                }
+                ReadUntil(fd, "\r\n");
+                SendAll(fd, "page");
+                if (c.reset) ResetConnection(fd);
+            });
+            port = peer->port;
+        }
+        ProxyHost = c.proxy_reply.empty() ? "" : "127.0.0.1";
+        ProxyPort = port;
+        RecordingWatch watch;
+        watch.escape = c.escape;
+        FetchResult fetched = FetchResource(c.host, port, "/x", "", watch);
+        EXPECT_EQ(fetched.outcome, c.outcome) << c.what;
+        EXPECT_EQ(fetched.text, c.text) << c.what;
+    }
+    ProxyHost.clear();
+    ProxyPort = 0;
+}
+
+TEST_F(Fetch, TheWatchHearsEachStepInOrder)
+{
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\r\n");
+        SendAll(fd, "12345");
+    });
+    RecordingWatch watch;
+    EXPECT_EQ(FetchResource("localhost", peer.port, "/sel", "", watch).outcome, FetchOutcome::Done);
+    EXPECT_EQ(watch.calls,
+              "resolving;connecting 127.0.0.1;waiting 127.0.0.1;requested /sel;progress 5;");
 }
