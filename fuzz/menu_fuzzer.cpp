@@ -62,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         screen.type(key, 600);
     screen.type("q");
     screen.type(KeyEnter);
-    BrowseMenu();
-    Require(NextURL == "q", "the address prompt ends the browser");
+    ViewerChoice choice = BrowseMenu([] { return false; });
+    Require(choice.action == ViewerAction::Follow && choice.locator == "q",
+            "the address prompt ends the browser");
     CheckFrame(screen);
     return 0;
 }

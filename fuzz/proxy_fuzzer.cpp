@@ -19,6 +19,7 @@
 #include "net/receive.h"
 #include "net/socket.h"
 #include "screen/terminal.h"
+#include "shell/watch.h"
 
 namespace {
 
@@ -115,8 +116,10 @@ void CheckOpened(std::string_view rest)
     CheckingScreen& screen = UseFuzzScreen(80, 25);
     chi::socket connection;
     Require(connection.connect_to("127.0.0.1", TheProxy.port) == 0, "connected to the peer");
-    Transfer transfer(connection);
-    Require(OpenProxyTunnel(transfer, "gopher.example", 70), "the tunnel opens on 200");
+    WindowWatch window;
+    Transfer transfer(connection, window);
+    Require(OpenProxyTunnel(transfer, "gopher.example", 70).outcome == FetchOutcome::Done,
+            "the tunnel opens on 200");
     Require(screen.written == SafeText(echo), "each header line echoed with \"& \"");
     std::string resource;
     char buffer[4096];

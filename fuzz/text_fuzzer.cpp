@@ -13,6 +13,7 @@
 #include "net/fetch.h"
 #include "screen/cells.h"
 #include "screen/message.h"
+#include "screen/wrap.h"
 #include "screen/terminal.h"
 #include "view/text.h"
 
@@ -81,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         screen.type(key, 600);
     screen.type("q");
     screen.type(KeyEnter);
-    ReadText();
-    Require(NextURL == "q", "the address prompt ends the reader");
+    ViewerChoice choice = ReadText([] { return false; });
+    Require(choice.action == ViewerAction::Follow && choice.locator == "q",
+            "the address prompt ends the reader");
     Require(screen.spills == 0, "nothing is drawn off the screen");
     for (int r = 3; r < screen.rows; ++r) Require(screen.at(r, 1).ch == "║", "the border stays");
     return 0;

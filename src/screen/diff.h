@@ -9,23 +9,7 @@
 #include <string_view>
 #include <vector>
 
-// What the terminal description offers, "" or false where it has nothing.
-struct TermCaps {
-    std::string cm, cl, vi, ve, md, me, setfg, setbg;
-    std::string nd, le, right, column, up;  // cursor motions: RI right, ch column
-    std::string erase;                      // ec: blanks in the colours in use
-    std::string cs, sf, sr, al, dl;         // scrolling part of the screen
-    std::string automargins_off, automargins_on;
-    bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
-    bool newline_returns = false;  // the tty's output turns a line feed into CR LF
-};
-
-// The capabilities of the description that tgetent loaded.
-TermCaps ReadTermCaps();
-// Appends a capability, or a capability given a column and a row (or one
-// number as the row), to out.
-void Emit(std::string& out, const std::string& capability);
-void EmitGoto(std::string& out, const std::string& capability, int col, int row);
+#include "screen/termcaps.h"
 
 class DiffScreen {
 public:

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <termcap.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -124,11 +123,8 @@ TtyTerminal::TtyTerminal()
 
 bool TtyTerminal::lookUpTerminal()
 {
-    static char entry[4096];
     const char* name = getenv("TERM");
-    if (!name || !*name || tgetent(entry, name) != 1 || !tgetflag("am")) return false;
-    caps = ReadTermCaps();
-    if (caps.cm.empty()) return false;
+    if (!LoadTermCaps(name, caps)) return false;
     if (BracketsPaste(name)) paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
     struct termios output;
     caps.newline_returns = tcgetattr(1, &output) == 0 && (output.c_oflag & OPOST) &&
@@ -144,8 +140,7 @@ void TtyTerminal::learnKeys()
                                  &KeyEnd, &KeyF1,   &KeyF5,     &KeyF10};
     std::vector<KeySequence> own;
     for (size_t i = 0; i < std::size(ids); ++i) {
-        const char* s = tgetstr(ids[i], nullptr);
-        own.push_back({s ? s : "", *ours[i]});
+        own.push_back({Capability(ids[i]), *ours[i]});
     }
     known = KnownKeySequences(own);
 }
@@ -157,9 +152,9 @@ void TtyTerminal::takeSize()
         (ioctl(0, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)) {
         cols = ws.ws_col;
         rows = ws.ws_row;
-    } else if (!plain && tgetnum("co") > 0 && tgetnum("li") > 0) {
-        cols = tgetnum("co");
-        rows = tgetnum("li");
+    } else if (!plain && NumericCapability("co") > 0 && NumericCapability("li") > 0) {
+        cols = NumericCapability("co");
+        rows = NumericCapability("li");
     }
 }
 

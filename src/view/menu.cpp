@@ -11,6 +11,7 @@
 #include "screen/frame.h"
 #include "screen/help.h"
 #include "screen/message.h"
+#include "screen/wrap.h"
 #include "screen/terminal.h"
 #include "screen/wait.h"
 

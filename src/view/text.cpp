@@ -8,7 +8,7 @@
 #include "common/clock.h"
 #include "net/fetch.h"
 #include "screen/frame.h"
-#include "screen/message.h"
+#include "screen/wrap.h"
 #include "screen/terminal.h"
 #include "screen/wait.h"
 

@@ -1,4 +1,5 @@
 #include "screen/message.h"
+#include "screen/wrap.h"
 
 #include <gtest/gtest.h>
 

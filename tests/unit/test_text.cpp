@@ -7,6 +7,7 @@
 #include "common/state.h"
 #include "net/fetch.h"
 #include "screen/message.h"
+#include "screen/wrap.h"
 #include "screen_test.h"
 #include "shell/history.h"
 #include "view/text.h"

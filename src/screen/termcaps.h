@@ -1,0 +1,28 @@
+// The terminal description named by TERM, read once through termcap, and
+// its capabilities turned into bytes.
+#pragma once
+#include <string>
+
+// What the terminal description offers, "" or false where it has nothing.
+struct TermCaps {
+    std::string cm, cl, vi, ve, md, me, setfg, setbg;
+    std::string nd, le, right, column, up;  // cursor motions: RI right, ch column
+    std::string erase;                      // ec: blanks in the colours in use
+    std::string cs, sf, sr, al, dl;         // scrolling part of the screen
+    std::string automargins_off, automargins_on;
+    bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
+    bool newline_returns = false;  // the tty's output turns a line feed into CR LF
+};
+
+// Loads the description of name: false when there is none, or it has no
+// automatic margins or no cursor addressing.
+bool LoadTermCaps(const char* name, TermCaps& caps);
+// The capabilities of the description loaded.
+TermCaps ReadTermCaps();
+// One capability of the description loaded: "" or -1 where it has none.
+std::string Capability(const char* id);
+int NumericCapability(const char* id);
+// Appends a capability, or a capability given a column and a row (or one
+// number as the row), to out.
+void Emit(std::string& out, const std::string& capability);
+void EmitGoto(std::string& out, const std::string& capability, int col, int row);

@@ -1,0 +1,9 @@
+// Word wrapping in cells, shared by the message box, the menu browser and
+// the text reader.
+#pragma once
+#include <string_view>
+
+// Takes the next line of at most width cells off the front of text (the
+// view is advanced past the line and its break byte) and returns it; a
+// character that does not fit whole goes on to the next line.
+std::string_view WrapNextLine(std::string_view& text, int width);
