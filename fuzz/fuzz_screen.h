@@ -67,7 +67,6 @@ inline CheckingScreen& UseFuzzScreen(int cols, int rows)
     screen = new CheckingScreen(cols, rows);
     Term = screen;
     UpdateScreenSize();
-    InitTheme();
     return *screen;
 }
 

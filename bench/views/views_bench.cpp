@@ -85,7 +85,6 @@ static void ConvertPage(benchmark::State& state)
     MemoryScreen screen(80, 25);
     Term = &screen;
     UpdateScreenSize();
-    InitTheme();
     const std::string& page = BigPage();
     for (auto _ : state) benchmark::DoNotOptimize(ConvertHtml(page).size());
     state.SetBytesProcessed(state.iterations() * page.size());

@@ -10,11 +10,6 @@
 
 int ScreenCols = 0, ScreenRows = 0;
 
-int TitleFg, TitleBg, StatusFg, StatusBg, AddressDimFg, AddressFg, AddressBg, FrameFg,
-    FrameBg, BoxTextFg, BoxBg, BoxFrameFg, ReaderFg, ReaderBg, SelectedFg, SelectedBg,
-    TypeLabelFg, SelectedLabelFg, MenuTextFg, MenuBg, InfoFg, ErrorItemFg, DownloadFieldFg,
-    DownloadFieldBg, QueryFieldFg, QueryFieldBg;
-
 const std::string FrameChars[9] = {"╔", "═", "╗", "║", "╚", "╝", "↑", "░", "↓"};
 
 void WriteAt(int row, int col, std::string_view text)
@@ -41,7 +36,7 @@ void WriteAt(int row, int col, std::string_view text)
         col += span.width;
         i += span.bytes;
     }
-    MoveCursor(row, first, -1);
+    MoveCursor(row, first, Cursor::Keep);
     WriteText(shown);
 }
 
@@ -57,18 +52,6 @@ const std::string TooSmallText =
     "The terminal is too small. The minimal required size is 40 columns x 20 rows.";
 
 void UpdateScreenSize() { QueryScreenSize(ScreenCols, ScreenRows); }
-
-void InitTheme()
-{
-    TitleFg = 14, TitleBg = 6, StatusFg = 0, StatusBg = 3;
-    AddressDimFg = 7, AddressFg = 15, AddressBg = 9;
-    FrameFg = 3, FrameBg = 0;
-    BoxTextFg = 14, BoxBg = 4, BoxFrameFg = 0;
-    ReaderFg = 7, ReaderBg = 1;
-    SelectedFg = 15, SelectedBg = 2, TypeLabelFg = 8, SelectedLabelFg = 0;
-    MenuTextFg = 7, MenuBg = 1, InfoFg = 2, ErrorItemFg = 4;
-    DownloadFieldFg = 15, DownloadFieldBg = 12, QueryFieldFg = 15, QueryFieldBg = 12;
-}
 
 std::string CenterText(std::string_view text, int width)
 {

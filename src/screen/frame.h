@@ -8,11 +8,17 @@ extern int ScreenCols, ScreenRows;  // taken at start and after each resize
 
 extern const std::string TooSmallText;
 
-// The colour theme, in its fixed order.
-extern int TitleFg, TitleBg, StatusFg, StatusBg, AddressDimFg, AddressFg, AddressBg,
-    FrameFg, FrameBg, BoxTextFg, BoxBg, BoxFrameFg, ReaderFg, ReaderBg, SelectedFg,
-    SelectedBg, TypeLabelFg, SelectedLabelFg, MenuTextFg, MenuBg, InfoFg, ErrorItemFg,
-    DownloadFieldFg, DownloadFieldBg, QueryFieldFg, QueryFieldBg;
+// The colour theme: one fixed table, a colour of terminal.h for each role,
+// in its fixed order.
+inline constexpr int TitleFg = 14, TitleBg = 6, StatusFg = 0, StatusBg = 3,
+                     AddressDimFg = 7, AddressFg = 15, AddressBg = 9,
+                     FrameFg = 3, FrameBg = 0,
+                     BoxTextFg = 14, BoxBg = 4, BoxFrameFg = 0,
+                     ReaderFg = 7, ReaderBg = 1,
+                     SelectedFg = 15, SelectedBg = 2, TypeLabelFg = 8, SelectedLabelFg = 0,
+                     MenuTextFg = 7, MenuBg = 1, InfoFg = 2, ErrorItemFg = 4,
+                     DownloadFieldFg = 15, DownloadFieldBg = 12,
+                     QueryFieldFg = 15, QueryFieldBg = 12;
 
 // ╔ ═ ╗ ║ ╚ ╝ ↑ ░ ↓
 extern const std::string FrameChars[9];
@@ -24,7 +30,6 @@ void WriteAt(int row, int col, std::string_view text);
 std::string RepeatText(std::string_view text, int n);  // "" for n < 1
 
 void UpdateScreenSize();
-void InitTheme();
 std::string CenterText(std::string_view text, int width);
 void DrawScreenFrame();
 void ClearWorkArea();

@@ -33,10 +33,11 @@ static const char ReaderHelp[] =
     "\n"
     "Press any key...";
 
-void ShowHelp(int mode)
+void ShowHelp(HelpMode mode)
 {
     // The key that closes the help must not act in the viewer.
-    if (mode == 1 || mode == 2) ShowMessage(mode == 1 ? MenuHelp : ReaderHelp, -1);
+    if (mode == HelpMode::Menu) ShowMessage(MenuHelp, -1);
+    else if (mode == HelpMode::Reader) ShowMessage(ReaderHelp, -1);
     else DrainKeys();
 }
 

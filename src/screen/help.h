@@ -1,5 +1,7 @@
 // The key help of the viewers and the setup notice.
 #pragma once
 
-void ShowHelp(int mode);  // 1: menu browser, 2: text reader
+enum class HelpMode { Menu = 1, Reader = 2 };
+// Any other mode only discards the keys pending.
+void ShowHelp(HelpMode mode);
 void ShowSetupNotice();

@@ -31,7 +31,7 @@ static void DrawMessage(std::string_view text)
         lines.push_back(WrapNextLine(rest, width));
         longest = std::max(longest, TextWidth(lines.back()));
     }
-    MoveCursor(0, 0, 0);
+    MoveCursor(0, 0, Cursor::Hide);
     int n = lines.size();
     int top = (ScreenRows - n) / 2, left = (ScreenCols - longest) / 2 - 1;
     DrawBox(top - 1, left, longest + 2, n);

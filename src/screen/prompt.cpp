@@ -55,7 +55,7 @@ static std::string TailOf(const std::string& text, int width)
 
 static void DrawField(int col, int row, int width, int fg, int bg, const std::string& text)
 {
-    MoveCursor(row, col, 1);
+    MoveCursor(row, col, Cursor::Show);
     SetColors(fg, bg);
     WriteAt(row, col, std::string(std::max(width, 0), ' '));
     bool fits = TextWidth(text) <= width;
@@ -83,7 +83,7 @@ std::string EditField(int col, int row, int width, int fg, int bg, std::string i
 // it; the cursor stays right after the shown text.
 static void DrawAddressField(const std::string& text, int width)
 {
-    MoveCursor(2, 13, 1);
+    MoveCursor(2, 13, Cursor::Show);
     int shown = TextWidth(text);
     if (shown > width) {
         SetColors(AddressDimFg, AddressBg);
@@ -98,7 +98,7 @@ static void DrawAddressField(const std::string& text, int width)
         SetColors(AddressDimFg, AddressBg);
         WriteAt(2, 13 + shown, RepeatText(".", width - shown));
     }
-    MoveCursor(2, 13 + std::max(shown, 0), -1);
+    MoveCursor(2, 13 + std::max(shown, 0), Cursor::Keep);
 }
 
 PromptResult AskForURL(std::string initial, const QuitQuestion& quits)

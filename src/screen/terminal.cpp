@@ -2,10 +2,10 @@
 
 Terminal* Term = nullptr;
 
-void MoveCursor(int row, int col, int cursor)
+void MoveCursor(int row, int col, Cursor cursor)
 {
     Term->move(row, col);
-    if (cursor >= 0) Term->cursor(cursor == 1);
+    if (cursor != Cursor::Keep) Term->cursor(cursor == Cursor::Show);
 }
 
 void SetColors(int fg, int bg) { Term->colors(fg & 15, bg & 15); }

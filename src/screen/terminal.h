@@ -63,7 +63,8 @@ public:
 
 extern Terminal* Term;
 
-void MoveCursor(int row, int col, int cursor);  // cursor 1 show, 0 hide, -1 keep
+enum class Cursor { Keep, Hide, Show };
+void MoveCursor(int row, int col, Cursor cursor);
 void SetColors(int fg, int bg);
 void WriteText(std::string_view text, bool newline = false);
 void ClearScreen();

@@ -18,7 +18,7 @@ void TakeNewSize()
         SetColors(7, 0);
         ClearScreen();
         WriteText(TooSmallText);
-        MoveCursor(0, 0, 0);
+        MoveCursor(0, 0, Cursor::Hide);
         while (WaitKey(-1) && ReadKey() != KeyResize) {}
         UpdateScreenSize();
     }

@@ -48,7 +48,6 @@ void SetUpScreen()
     if (ScreenCols < 40 || ScreenRows < 20) WriteText(TooSmallText, true);
     SetColors(7, 0);
     ClearScreen();
-    InitTheme();
     ClearWorkArea();
     DrawScreenFrame();
 }

@@ -244,7 +244,7 @@ static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
 static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows)
 {
     for (int r = 0; r < rows; ++r) {
-        MoveCursor(r + 3, 2, 0);
+        MoveCursor(r + 3, 2, Cursor::Hide);
         DrawMenuRow(menu, place.top + r, place.top + r == place.selected, width);
     }
     DrawScrollBar(menu.items.size(), rows, place.top);
@@ -302,7 +302,7 @@ ViewerChoice BrowseMenu(const QuitQuestion& quits)
         ViewerChoice choice;
         if (key == KeyEnter && place.selected > 0) choice = FollowLink(menu.entry(place.selected));
         else if (key == KeyF10) ShowSetupNotice();
-        else choice = ViewerCommand(key, opened, 1, quits);
+        else choice = ViewerCommand(key, opened, HelpMode::Menu, quits);
         if (choice.action != ViewerAction::None) return choice;
     }
 }

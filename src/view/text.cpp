@@ -188,14 +188,14 @@ static void DrawTextPage(const TextLines& lines, long long top, int width, int r
     SetColors(ReaderFg, ReaderBg);
     std::string blank(std::max(width, 0), ' ');
     for (int r = 3; r <= ScreenRows - 1; ++r) {
-        MoveCursor(r, 2, -1);
+        MoveCursor(r, 2, Cursor::Keep);
         WriteText(blank);
-        MoveCursor(r, 2, -1);
+        MoveCursor(r, 2, Cursor::Keep);
         long long n = top + (r - 3);
         if (n <= lines.count()) WriteText(lines.line(n));
     }
     DrawScrollBar(lines.count(), rows, top);
-    MoveCursor(ScreenRows, ScreenCols, 0);
+    MoveCursor(ScreenRows, ScreenCols, Cursor::Hide);
 }
 
 // The line of after that holds the start of line n of before: the last one
@@ -240,7 +240,7 @@ ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& 
         draw();
         std::string key = NextViewerKey();
         top = MovedTop(key, top, lines.count(), rows);
-        ViewerChoice choice = ViewerCommand(key, opened, 2, quits);
+        ViewerChoice choice = ViewerCommand(key, opened, HelpMode::Reader, quits);
         if (choice.action != ViewerAction::None) return choice;
     }
 }

@@ -27,7 +27,7 @@ std::string NextViewerKey()
     return WaitForKey();
 }
 
-ViewerChoice ViewerCommand(const std::string& key, double opened, int help,
+ViewerChoice ViewerCommand(const std::string& key, double opened, HelpMode help,
                            const QuitQuestion& quits)
 {
     if (key == KeyF5) {

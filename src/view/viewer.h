@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 
+#include "screen/help.h"
 #include "screen/prompt.h"
 
 enum class ViewerAction {
@@ -25,5 +26,5 @@ std::string NextViewerKey();
 // The keys the menu browser and the reader share: F5 (limited to twice a
 // second after opened), Escape, Backspace, Tab and F1 with the given help.
 // None while the viewer goes on.
-ViewerChoice ViewerCommand(const std::string& key, double opened, int help,
+ViewerChoice ViewerCommand(const std::string& key, double opened, HelpMode help,
                            const QuitQuestion& quits);

@@ -14,14 +14,13 @@
 #include "shell/navigation.h"
 #include "shell/quit.h"
 
-// A cols x rows screen, its size taken and the theme set, as at start-up.
+// A cols x rows screen, its size taken, as at start-up.
 inline MemoryScreen& UseScreen(int cols, int rows)
 {
     static std::unique_ptr<MemoryScreen> screen;
     screen = std::make_unique<MemoryScreen>(cols, rows);
     Term = screen.get();
     UpdateScreenSize();
-    InitTheme();
     return *screen;
 }
 

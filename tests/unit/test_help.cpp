@@ -32,7 +32,7 @@ TEST(ShowHelp, BoxesOnAWideScreen)
         auto& screen = UseScreen(80, 25);
         BatchMode = false;
         screen.type("x");
-        ShowHelp(c.mode);
+        ShowHelp(HelpMode(c.mode));
         std::string edge = RepeatText("═", 40);
         EXPECT_TRUE(CellsAre(screen, c.top - 1, 20, "╔" + edge + "╗", 0, 4));
         for (size_t k = 0; k < c.lines.size(); ++k) {
@@ -64,7 +64,7 @@ TEST(ShowHelp, NarrowScreensShowTheFirst15LinesOnly)
         auto& screen = UseScreen(c.cols, c.rows);
         BatchMode = false;
         screen.type(KeyEnter);
-        ShowHelp(c.mode);
+        ShowHelp(HelpMode(c.mode));
         bool framed = false;
         for (int col = 1; col <= c.cols && !framed; ++col)
             framed = screen.text(c.top - 1, col, 1) == "╔" && screen.text(c.top + 15, col, 1) == "╚";
@@ -82,7 +82,7 @@ TEST(ShowHelp, OtherModesOnlyDiscardKeys)
     auto& screen = UseScreen(80, 25);
     screen.pending = KeyF1;
     screen.type("x");
-    ShowHelp(3);
+    ShowHelp(HelpMode(3));
     EXPECT_EQ(screen.pending, "");
     EXPECT_EQ(screen.script.size(), 1u);
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.text(row), std::string(80, ' '));

@@ -100,7 +100,6 @@ TEST_F(HistoryTest, QuitQuestionAnsweredNoReturns)
         AnswerScreen screen;
         Term = &screen;
         UpdateScreenSize();
-        InitTheme();
         screen.type(answer);
         QuitProgram("");
         EXPECT_EQ(screen.asked, "You are going to quit the gopherspace!|Are you sure? [Y/N]  ");
@@ -126,7 +125,6 @@ static void Quit(std::string message, std::string answer)
     static EndingScreen screen;
     Term = &screen;
     UpdateScreenSize();
-    InitTheme();
     screen.type(answer);
     QuitProgram(message);
 }

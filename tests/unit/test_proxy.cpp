@@ -29,7 +29,7 @@ LoopbackPeer* StartProxy(const std::string& reply, std::string* request = nullpt
 FetchResult Tunnel(LoopbackPeer& proxy)
 {
     chi::socket connection;
-    if (connection.connect_to("127.0.0.1", proxy.port) != 0) return {FetchOutcome::Failed};
+    if (connection.connect_to("127.0.0.1", proxy.port) != 0) return {FetchOutcome::Failed, "", 0};
     WindowWatch window;
     Transfer transfer(connection, window);
     return OpenProxyTunnel(transfer, "gopher.example", 70);

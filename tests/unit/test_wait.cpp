@@ -43,7 +43,7 @@ TEST(WaitForKey, ABoxStaysOpenThroughAResizeUntilAKey)
         void (*show)();
         std::string first;
     } cases[] = {
-        {"help", [] { ShowHelp(1); }, "Available keys in menu mode:"},
+        {"help", [] { ShowHelp(HelpMode::Menu); }, "Available keys in menu mode:"},
         {"notice", [] { ShowMessage("Done. Press any key...", -1); }, "Done. Press any key..."},
     };
     for (auto& c : cases) {

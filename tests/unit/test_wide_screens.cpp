@@ -18,12 +18,12 @@ TEST(MemoryScreen, AWideCharacterTakesTwoCellsAndGoesWithEitherHalf)
     EXPECT_EQ(screen.text(1), "日a本 ");
     EXPECT_EQ(screen.at(1, 2).ch, "");
     EXPECT_EQ(screen.col, 6);
-    MoveCursor(1, 2, -1);
+    MoveCursor(1, 2, Cursor::Keep);
     WriteText("x");  // over the right half
-    MoveCursor(1, 4, -1);
+    MoveCursor(1, 4, Cursor::Keep);
     WriteText("y");  // over the left half
     EXPECT_EQ(screen.text(1), " xay  ");
-    MoveCursor(2, 6, -1);
+    MoveCursor(2, 6, Cursor::Keep);
     WriteText("日");  // no room at the last column: the terminal wraps
     EXPECT_GT(screen.spills, 0);
 }
