@@ -1,3 +1,8 @@
+// The net room: the socket and its threads, the fetch, the proxy tunnel.
+// It may include common only: it draws nothing, reads no key and ends
+// nothing; what happened comes back as a FetchResult, and what it tells the
+// user goes through the FetchWatch the shell hands it (outcome.h).
+//
 // Fetching one gopher resource into memory, and the host name cache.
 #pragma once
 #include <cstdint>

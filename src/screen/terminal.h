@@ -1,3 +1,8 @@
+// The screen room: the terminal (tty, termcaps, signals, the changed cells
+// in diff), the frame and theme, message boxes, prompts, help, and the one
+// wait for a key (wait.h). It may include common only; it hands keys and
+// typed texts up and never decides what the program does next.
+//
 // The one door to the terminal: every drawing and every key goes through the
 // procedures below, which forward to the Terminal in use (the real termcap
 // terminal or, in tests, an in-memory screen).

@@ -1,3 +1,8 @@
+// The shell room: start-up and the command line, the navigation loop, the
+// history, quitting, saving, batch mode and the watches of a fetch. It may
+// include every room below it and is the only one that writes the
+// navigation's values, calls GoBack and ends the program.
+//
 // The interactive mode: screen set-up and the navigation loop.
 #pragma once
 #include <string>

@@ -1,3 +1,7 @@
+// The view room: the menu browser, the text reader and the HTML pages. It
+// may include common, screen and net (for the page in FileBuffer); a viewer
+// returns the user's choice and the shell acts on it.
+//
 // What the viewers share: the choice of the user that each one hands up to
 // the navigation loop, the wait for their next key, and the keys they all
 // take.
