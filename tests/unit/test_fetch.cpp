@@ -299,9 +299,10 @@ public:
     void waiting(const std::string& a) override { calls += "waiting " + a + ";"; }
     void requested(const std::string& s) override { calls += "requested " + s + ";"; }
     void proxyLine(const std::string& l) override { calls += "proxy " + l + ";"; }
-    void progress(int64_t bytes) override { calls += "progress " + std::to_string(bytes) + ";"; }
+    void progress(int64_t bytes) override { last_progress = bytes; }
     bool escapePressed() override { return escape; }
     std::string calls;
+    int64_t last_progress = -1;
     bool escape = false;
 };
 
@@ -372,6 +373,6 @@ TEST_F(Fetch, TheWatchHearsEachStepInOrder)
     });
     RecordingWatch watch;
     EXPECT_EQ(FetchResource("localhost", peer.port, "/sel", "", watch).outcome, FetchOutcome::Done);
-    EXPECT_EQ(watch.calls,
-              "resolving;connecting 127.0.0.1;waiting 127.0.0.1;requested /sel;progress 5;");
+    EXPECT_EQ(watch.calls, "resolving;connecting 127.0.0.1;waiting 127.0.0.1;requested /sel;");
+    EXPECT_EQ(watch.last_progress, 5);
 }
