@@ -1,6 +1,8 @@
 #include "screen/wait.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "screen/frame.h"
 #include "screen/terminal.h"

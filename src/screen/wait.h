@@ -6,7 +6,6 @@
 #pragma once
 #include <functional>
 #include <string>
-#include <vector>
 
 // Open while it lives: its draw is called at each redraw of the screen,
 // after the frame and the layers opened before it.

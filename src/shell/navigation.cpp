@@ -52,13 +52,12 @@ void SetUpScreen()
     DrawScreenFrame();
 }
 
-// Tab keeps the page shown: it is shown again, held in FileBuffer, and
-// not recorded.
-void StayOnPage()
+// Tab in the address prompt keeps the page shown: the next pass shows it
+// again, held in FileBuffer, and it is not recorded.
+void KeepPage()
 {
     HistoryMark = DoNotHistorize;
     SkipView = true;
-    NextURL = CurrentURL;
 }
 
 // The address prompt for a locator the user types: what is typed and
@@ -68,8 +67,8 @@ std::string AskForTypedURL(const std::string& initial)
 {
     PromptResult typed = AskForURL(initial, UserConfirmsQuit);
     if (typed.outcome == PromptOutcome::Quit) QuitConfirmed();
-    SkipView = typed.outcome == PromptOutcome::Cancelled;
-    if (SkipView) HistoryMark = DoNotHistorize;
+    if (typed.outcome == PromptOutcome::Cancelled) KeepPage();
+    else SkipView = false;
     return typed.text;
 }
 
@@ -202,7 +201,10 @@ void ActOnChoice(const ViewerChoice& choice)
         HistoryMark = DoNotHistorize;
         NextURL = CurrentURL;
         break;
-    case ViewerAction::StayOnPage: StayOnPage(); break;
+    case ViewerAction::StayOnPage:
+        KeepPage();
+        NextURL = CurrentURL;
+        break;
     case ViewerAction::Quit: QuitConfirmed();
     case ViewerAction::None: break;
     }
