@@ -107,6 +107,7 @@ TEST_F(HistoryTest, QuitQuestionAnsweredNoReturns)
             EXPECT_TRUE(CellsAre(screen, row, 2, std::string(78, ' '), 0, MenuBg)) << row;
         EXPECT_FALSE(screen.restored);
     }
+    UseScreen(80, 25);  // the program's terminal outlives the test
 }
 
 // Shows on standard error what the program writes, clears and restores, so
