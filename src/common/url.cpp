@@ -181,7 +181,7 @@ std::string NormalizeUrl(std::string_view locator)
 
 std::string LocatorHost(std::string_view host)
 {
-    if (host.find(':') == host.npos) return std::string(host);
+    if (host.find(':') == host.npos && (host.empty() || host[0] != '[')) return std::string(host);
     return "[" + std::string(host) + "]";
 }
 

@@ -11,7 +11,7 @@ std::string GetUrlPart(std::string_view locator, std::string_view key);
 bool IsValidUrl(std::string_view locator);
 std::string NormalizeUrl(std::string_view locator);
 // A host as locators and CONNECT lines write it: an IPv6 address (it holds
-// a ":") in brackets.
+// a ":"), or a host that begins with "[", in brackets.
 std::string LocatorHost(std::string_view host);
 // A menu link to another protocol: the selector starts with "url:" or "/url:".
 bool IsNonGopherLink(std::string_view locator);
