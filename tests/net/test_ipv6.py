@@ -1,9 +1,8 @@
 # IPv6 as a user meets it: locators with a bracketed address, a menu whose
 # host field is a raw IPv6 address, a proxy on ::1 carrying an IPv6 target,
 # and a name with several addresses of which the first refuses or hangs
-# (the program gets an /etc/hosts of its own in a private mount namespace).
-import contextlib
-import socket
+# (the program gets an /etc/hosts of its own, where localhost is ::1 and
+# 127.0.0.1).
 import subprocess
 import time
 
@@ -11,7 +10,8 @@ import pytest
 
 from fixtures.batch import SAVED, run
 from fixtures.gopher_server import GopherServer
-from fixtures.loopback import Blackhole, family_of, free_port, wait_listening
+from fixtures.addresses import on_both_families, private_hosts_command
+from fixtures.loopback import free_port, wait_listening
 from fixtures.screen import Program
 from screen.browsing import press
 
@@ -84,49 +84,11 @@ def test_a_proxy_on_ipv6_carries_an_ipv6_target(tmp_path, proxy_host):
     assert (tmp_path / "out").read_bytes() == DOC
 
 
-def private_hosts(tmp_path, text):
-    """A command that runs the program with text as its /etc/hosts, in a
-    mount namespace of its own, so the machine's file stays untouched."""
-    hosts = tmp_path / "hosts"
-    hosts.write_text(text)
-    prefix = ["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
-              str(hosts)]
-    probe = subprocess.run(prefix + ["getent", "ahosts", "localhost"], capture_output=True,
-                           timeout=10)
-    if probe.returncode != 0 or not probe.stdout.startswith(b"::1 "):
-        pytest.skip("no private /etc/hosts here (unshare -m and a bind mount): %s"
-                    % probe.stderr.decode(errors="replace").strip())
+def private_hosts(tmp_path):
+    prefix, why = private_hosts_command(tmp_path, "127.0.0.1 localhost\n::1 localhost\n")
+    if prefix is None:
+        pytest.skip("no private /etc/hosts here (unshare -m and a bind mount): " + why)
     return prefix
-
-
-def free_on(host, port):
-    try:
-        with socket.socket(family_of(host)) as s:
-            s.bind((host, port))
-            return True
-    except OSError:
-        return False
-
-
-KINDS = {"answers": lambda host, port: GopherServer({"/doc": DOC}, host, port),
-         "hangs": Blackhole}
-
-
-@contextlib.contextmanager
-def on_both_families(ipv6, ipv4):
-    """One port on ::1 and on 127.0.0.1 that "answers", "hangs" or
-    "refuses" on each."""
-    for _ in range(20):
-        port = free_port("::1")
-        if not free_on("127.0.0.1", port):
-            continue
-        with contextlib.ExitStack() as stack:
-            for host, kind in (("::1", ipv6), ("127.0.0.1", ipv4)):
-                if kind != "refuses":
-                    stack.enter_context(KINDS[kind](host, port))
-            yield port
-            return
-    raise RuntimeError("no port free on both families")
 
 
 BOTH_TRIED = ["Connecting to ::1...", "Connecting to 127.0.0.1..."]
@@ -139,8 +101,8 @@ BOTH_TRIED = ["Connecting to ::1...", "Connecting to 127.0.0.1..."]
     ("answers", "refuses", ["Connecting to ::1...", "Waiting for data from ::1..."]),
 ])
 def test_every_address_of_a_name_is_tried_ipv6_first(tmp_path, ipv6, ipv4, lines):
-    prefix = private_hosts(tmp_path, "127.0.0.1 localhost\n::1 localhost\n")
-    with on_both_families(ipv6, ipv4) as port:
+    prefix = private_hosts(tmp_path)
+    with on_both_families(ipv6, ipv4, {"/doc": DOC}) as port:
         start = time.monotonic()
         code, got = run(["gopher://localhost:%d/0/doc" % port, "--saveto=out"], tmp_path,
                         prefix=prefix)
@@ -152,8 +114,8 @@ def test_every_address_of_a_name_is_tried_ipv6_first(tmp_path, ipv6, ipv4, lines
 
 
 def test_a_name_whose_addresses_all_refuse_ends_with_the_connection_error(tmp_path):
-    prefix = private_hosts(tmp_path, "127.0.0.1 localhost\n::1 localhost\n")
-    with on_both_families("refuses", "refuses") as port:
+    prefix = private_hosts(tmp_path)
+    with on_both_families("refuses", "refuses", {}) as port:
         code, got = run(["gopher://localhost:%d/0/doc" % port, "--saveto=out"], tmp_path,
                         prefix=prefix)
     assert (code, got) == (1, ["Resolving..."] + BOTH_TRIED +
