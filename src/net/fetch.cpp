@@ -202,6 +202,7 @@ int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
     HostCache[0] = {LowerCase(name), addresses, NowSeconds()};
     return 0;
 }
+
 bool IsIPv4Address(const std::string& text)
 {
     if (text.size() < 7 || text.size() > 15) return false;
@@ -217,13 +218,6 @@ bool IsIPv4Address(const std::string& text)
         }
     }
     return std::all_of(groups, groups + 4, [](int g) { return g <= 255; });
-}
-
-std::string FormatIPv4(uint32_t address)
-{
-    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
-    return std::to_string(octet[0]) + "." + std::to_string(octet[1]) + "." +
-           std::to_string(octet[2]) + "." + std::to_string(octet[3]);
 }
 
 void ShowProgress(int64_t bytes)

@@ -45,5 +45,4 @@ void FetchResource(const std::string& host, int port, const std::string& selecto
 int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
                 const std::function<bool()>& give_up = {});
 bool IsIPv4Address(const std::string& text);
-std::string FormatIPv4(uint32_t address);
 void ShowProgress(int64_t bytes);

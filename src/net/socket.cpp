@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "net/race.h"
+
 namespace chi {
 
 namespace {

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "net/race.h"
 #include "net/resolve.h"
 
 namespace chi {
@@ -34,7 +33,7 @@ public:
                    const attempt_notice& attempting = {});
     // Both threads run: false leaves the object unconnected for good.
     bool running() const;
-    // The text of the address connected to, as the list gave it.
+    // The numeric address connected to, as the list wrote it.
     const std::string& peer() const;
     int queue_bytes(const void* data, int count);
     bool queue_line(const std::string& text);

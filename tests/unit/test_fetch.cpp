@@ -1,6 +1,5 @@
 #include "net/fetch.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -92,12 +91,6 @@ TEST(IsIPv4Address, DottedFormRules)
         {"1234567890123", false}, {"1.2.3.4.....", true}, {"-1.2.3.4", false},
     };
     for (auto& c : cases) EXPECT_EQ(IsIPv4Address(c.text), c.dotted) << c.text;
-}
-
-TEST(FormatIPv4, OctetsInWireOrder)
-{
-    for (const char* dotted : {"192.168.0.1", "127.0.0.1", "0.0.0.0", "10.200.30.4"})
-        EXPECT_EQ(FormatIPv4(inet_addr(dotted)), dotted);
 }
 
 TEST_F(Fetch, ProgressFieldIsThirteenCharacters)
