@@ -50,19 +50,25 @@ inline void SendAll(int fd, const std::string& bytes)
     }
 }
 
-// A socket bound to a loopback port of the system's choice on address
-// ("127.0.0.1" or "::1"), listening unless backlog is negative.
-inline int LoopbackListener(int backlog, int& port, const char* address = "127.0.0.1")
+// A socket bound to a loopback port on address ("127.0.0.1" or "::1"), at
+// or, when at is 0, of the system's choice, listening unless backlog is
+// negative; -1 when the port cannot be had.
+inline int LoopbackListener(int backlog, int& port, const char* address = "127.0.0.1",
+                            int at = 0)
 {
     addrinfo hints{}, *found = nullptr;
     hints.ai_flags = AI_NUMERICHOST;
     hints.ai_socktype = SOCK_STREAM;
-    if (getaddrinfo(address, "0", &hints, &found) != 0) return -1;
+    if (getaddrinfo(address, std::to_string(at).c_str(), &hints, &found) != 0) return -1;
     int fd = ::socket(found->ai_family, SOCK_STREAM, 0);
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
-    bind(fd, found->ai_addr, found->ai_addrlen);
+    int taken = bind(fd, found->ai_addr, found->ai_addrlen);
     freeaddrinfo(found);
+    if (taken != 0) {
+        close(fd);
+        return -1;
+    }
     if (backlog >= 0) listen(fd, backlog);
     getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
     port = ntohs(bound.ss_family == AF_INET6
@@ -72,12 +78,14 @@ inline int LoopbackListener(int backlog, int& port, const char* address = "127.0
 }
 
 // A loopback port whose connects hang: its listener's queue is full and
-// never accepted from, so new handshakes go unanswered.
+// never accepted from, so new handshakes go unanswered. held() is false
+// when the port asked for was taken.
 class HangingPort {
 public:
-    explicit HangingPort(const char* address = "127.0.0.1")
+    explicit HangingPort(const char* address = "127.0.0.1", int at = 0)
     {
-        listener = LoopbackListener(0, port, address);
+        listener = LoopbackListener(0, port, address, at);
+        if (listener < 0) return;
         addrinfo hints{}, *found = nullptr;
         hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
         hints.ai_socktype = SOCK_STREAM;
@@ -94,10 +102,12 @@ public:
     ~HangingPort()
     {
         for (int fd : fillers) close(fd);
-        close(listener);
+        if (listener >= 0) close(listener);
     }
     HangingPort(const HangingPort&) = delete;
     HangingPort& operator=(const HangingPort&) = delete;
+
+    bool held() const { return listener >= 0; }
 
     int port = 0;
 

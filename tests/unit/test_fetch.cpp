@@ -219,6 +219,20 @@ TEST_F(Fetch, HostNamesGoThroughTheCacheDottedAddressesDoNot)
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "y");
 }
 
+TEST_F(Fetch, ANameWhoseFirstAddressHangsIsFetchedFromTheNext)
+{
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\r\n");
+        SendAll(fd, "from the second");
+    });
+    HangingPort hanging("::1", peer.port);
+    if (!hanging.held()) GTEST_SKIP() << "the port is taken on ::1";
+    HostCache[0] = {"two.example", {"::1", "127.0.0.1"}, NowSeconds()};
+    FetchResource("two.example", peer.port, "/x", "");
+    EXPECT_FALSE(FetchInterrupted);
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "from the second");
+}
+
 TEST_F(Fetch, UnresolvableHostKeepsThePreviousResource)
 {
     FetchFromPeer("previous");
