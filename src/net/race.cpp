@@ -68,7 +68,7 @@ int OpenSocket(const endpoint& where, int& code)
     return code == 0 ? fd : -1;
 }
 
-// Made blocking again for the connection's threads.
+// The winner, made blocking again for the connection's threads.
 void Win(Race& race, int fd, int index)
 {
     int flags = fcntl(fd, F_GETFL);
