@@ -13,6 +13,9 @@ from fixtures.screen import Program
 from screen.browsing import field_shows, wait_message
 
 NO_THREAD = "ERROR: Failed to start a thread!"
+# LeakSanitizer needs a thread of its own at the end, which the limit
+# forbids: a sanitized build checks for leaks everywhere but here.
+NO_LEAK_CHECK = {"ASAN_OPTIONS": os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"}
 
 
 def no_more_processes():
@@ -46,7 +49,7 @@ def writable(tmp_path):
 def test_batch_reports_a_thread_that_cannot_start(server, writable, host, lines):
     code, got, errors = run_with_errors(["gopher://%s:%d/0/doc" % (host, server.port),
                                          "--saveto=out"], writable,
-                                        preexec_fn=no_more_processes)
+                                        preexec_fn=no_more_processes, env=NO_LEAK_CHECK)
     assert (code, got) == (1, lines), errors
     assert not any("terminate" in line for line in errors)
     assert os.listdir(writable) == []
@@ -54,7 +57,7 @@ def test_batch_reports_a_thread_that_cannot_start(server, writable, host, lines)
 
 
 def test_window_shows_a_notice_and_goes_on(server, writable):
-    with Program(["gopher://127.0.0.1:%d/1" % server.port], cwd=writable,
+    with Program(["gopher://127.0.0.1:%d/1" % server.port], cwd=writable, env=NO_LEAK_CHECK,
                  preexec_fn=no_more_processes) as p:
         wait_message(p, NO_THREAD)
         # Nothing to go back to: the address prompt asks again.

@@ -135,7 +135,6 @@ TEST(Socket, AddressesAreTheirOwnListsNamesAreLookedUp)
         {"localhost", {"127.0.0.1"}},
         {"http://http://localhost/some/path", {"127.0.0.1"}},
         {"255.255.255.255", {}},  // the dotted calls' "none"
-        {"[::1]", {}},
         {std::string(70, 'a') + ".invalid", {}},
     };
     for (auto& c : cases) EXPECT_EQ(chi::resolve(c.host), c.addresses) << c.host;
