@@ -164,7 +164,10 @@ void socket::send_loop()
         lock.lock();
         if (sent < 0 && (error == EINTR || error == EAGAIN)) continue;
         if (sent <= 0) {
-            if (sent < 0) failed_with = error;
+            // The receive's failure says why better: after a reset a send
+            // may fail with EPIPE only.
+            int none = 0;
+            if (sent < 0) failed_with.compare_exchange_strong(none, error);
             send_start = send_end = 0;
             lock.unlock();
             disconnect();
