@@ -30,8 +30,9 @@ std::string LowerCase(std::string text)
     return text;
 }
 
-// The cached address of name, its entry moved to the front; "" when none.
-std::string CachedAddress(const std::string& name)
+// The cached addresses of name, its entry moved to the front; none when
+// there is no fresh entry.
+std::vector<std::string> CachedAddresses(const std::string& name)
 {
     std::string lower = LowerCase(name);
     for (int i = 0; i < 20; ++i) {
@@ -39,9 +40,9 @@ std::string CachedAddress(const std::string& name)
         if (entry.name != lower || NowSeconds() - entry.time >= CacheFreshSeconds)
             continue;
         std::rotate(HostCache, HostCache + i, HostCache + i + 1);
-        return HostCache[0].address;
+        return HostCache[0].addresses;
     }
-    return "";
+    return {};
 }
 
 // The next bytes into FileBuffer, doubled whenever it is full. A page past
@@ -91,17 +92,18 @@ FetchOutcome ReceiveResource(Transfer& transfer, const ByteSink& sink, double& l
     return transfer.interrupted ? FetchOutcome::Interrupted : FetchOutcome::Done;
 }
 
-FetchResult FetchOverNetwork(const std::string& address, int target_port, const std::string& host,
-                             int port, const std::string& selector, const std::string& query,
+FetchResult FetchOverNetwork(chi::socket& connection, const std::vector<std::string>& addresses,
+                             int target_port, const std::string& host, int port,
+                             const std::string& selector, const std::string& query,
                              FetchWatch& watch, const ByteSink& sink)
 {
     double last_progress = NowSeconds();
-    watch.connecting(address);
-    chi::socket connection;
-    int status = connection.connect_to(address, target_port, [&] { return watch.escapePressed(); });
+    int status = connection.connect_to(
+        addresses, target_port, [&] { return watch.escapePressed(); },
+        [&](const std::string& address) { watch.connecting(address); });
     if (status == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
     if (status != 0) return {FetchOutcome::Failed, "Network error: " + chi::status_text(status), 0};
-    watch.waiting(address);
+    watch.waiting(connection.peer());
     Transfer transfer(connection, watch);
     FetchResult result;
     if (!ProxyHost.empty()) result = OpenProxyTunnel(transfer, host, port);
@@ -114,6 +116,17 @@ FetchResult FetchOverNetwork(const std::string& address, int target_port, const 
     return result;
 }
 
+// The addresses of target, the watch told of the lookup unless it is an
+// address itself; the status of ResolveHost.
+int FindAddresses(const std::string& target, std::vector<std::string>& addresses,
+                  FetchWatch& watch)
+{
+    addresses = {target};
+    if (IsIPv4Address(target) || chi::is_ipv6_address(target)) return 0;
+    watch.resolving();
+    return ResolveHost(target, addresses, [&] { return watch.escapePressed(); });
+}
+
 }  // namespace
 
 FetchResult FetchResource(const std::string& host, int port, const std::string& selector,
@@ -121,30 +134,33 @@ FetchResult FetchResource(const std::string& host, int port, const std::string& 
 {
     const std::string& target = ProxyHost.empty() ? host : ProxyHost;
     int target_port = ProxyHost.empty() ? port : ProxyPort;
-    std::string address = target;
-    if (!IsIPv4Address(target)) {
-        watch.resolving();
-        address = ResolveHost(target, [&] { return watch.escapePressed(); });
-        if (address == "!1") return {FetchOutcome::NotResolved, "", 0};
-    }
+    std::vector<std::string> addresses;
+    int found = FindAddresses(target, addresses, watch);
+    if (found == 2) return {FetchOutcome::NotResolved, "", 0};
+    chi::socket connection;
+    if (found == chi::no_thread || !connection.running()) return {FetchOutcome::NoThread, "", 0};
     FileBuffer.renew(1024);
     FileSize = 0;
     // Escape while resolving ends the fetch as Escape in the transfer does.
-    if (address.empty()) return {FetchOutcome::Interrupted, "", 0};
-    return FetchOverNetwork(address, target_port, host, port, selector, query, watch, sink);
+    if (found == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
+    return FetchOverNetwork(connection, addresses, target_port, host, port, selector, query,
+                            watch, sink);
 }
 
-std::string ResolveHost(const std::string& name, const std::function<bool()>& give_up)
+int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
+                const std::function<bool()>& give_up)
 {
-    std::string address = name.empty() ? "" : CachedAddress(name);
-    if (!address.empty()) return address;
-    uint32_t found;
-    if (!chi::resolve_ipv4_unless(name, give_up, found)) return "";
-    if (found == 0 || found == 0xffffffffu) return "!1";
-    address = FormatIPv4(found);
+    addresses = name.empty() ? std::vector<std::string>() : CachedAddresses(name);
+    if (!addresses.empty()) return 0;
+    int status = chi::resolve_unless(name, give_up, addresses);
+    std::erase_if(addresses, [](const std::string& a) {
+        return a == "0.0.0.0" || a == "255.255.255.255";
+    });
+    if (status != 0) return status;
+    if (addresses.empty()) return 2;
     std::move_backward(HostCache, HostCache + 19, HostCache + 20);
-    HostCache[0] = {LowerCase(name), address, NowSeconds()};
-    return address;
+    HostCache[0] = {LowerCase(name), addresses, NowSeconds()};
+    return 0;
 }
 
 bool IsIPv4Address(const std::string& text)
@@ -162,11 +178,4 @@ bool IsIPv4Address(const std::string& text)
         }
     }
     return std::all_of(groups, groups + 4, [](int g) { return g <= 255; });
-}
-
-std::string FormatIPv4(uint32_t address)
-{
-    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
-    return std::to_string(octet[0]) + "." + std::to_string(octet[1]) + "." +
-           std::to_string(octet[2]) + "." + std::to_string(octet[3]);
 }

@@ -11,6 +11,7 @@ enum class FetchOutcome {
     Interrupted,  // a silent peer, Escape, a failed receive or send, a sink that refused
     TooLarge,     // more than FileBuffer holds: its first bytes are kept
     NotResolved,  // the host name was not found: nothing was fetched
+    NoThread,     // the lookup's or the connection's threads could not start: nothing was fetched
     Refused,      // the proxy refused the tunnel; text says why
     Failed,       // no connection; text says why
 };

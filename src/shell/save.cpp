@@ -123,7 +123,8 @@ SaveResult DownloadToFile(const std::string& name, const std::string& locator)
     if (!file.create(name)) return {SaveOutcome::NotWritten, file.error};
     FetchResult fetched = FetchForStep(
         locator, "", [&](const char* bytes, size_t count) { return file.write(bytes, count); });
-    if (fetched.outcome == FetchOutcome::NotResolved) return {SaveOutcome::NotFetched, 0};
+    if (fetched.outcome == FetchOutcome::NotResolved || fetched.outcome == FetchOutcome::NoThread)
+        return {SaveOutcome::NotFetched, 0};
     if (file.error != 0) return {SaveOutcome::NotWritten, file.error};
     if (fetched.outcome != FetchOutcome::Done) return {SaveOutcome::Interrupted, fetched.error};
     if (!file.commit()) return {SaveOutcome::NotWritten, file.error};

@@ -76,8 +76,12 @@ FetchResult FetchForStep(const std::string& locator, const std::string& query, c
     FetchResult result =
         FetchResource(GetUrlPart(locator, "server"), RoundedNumber(GetUrlPart(locator, "port")),
                       GetUrlPart(locator, "selector"), query, watch, sink);
-    if (result.outcome == FetchOutcome::NotResolved) {
-        ShowMessage("ERROR: Failed to resolve host!", 1000);
+    // Nothing was fetched: the page held stays, and the loop goes back or asks.
+    const char* nothing = result.outcome == FetchOutcome::NotResolved ? "ERROR: Failed to resolve host!"
+                          : result.outcome == FetchOutcome::NoThread  ? "ERROR: Failed to start a thread!"
+                                                                      : nullptr;
+    if (nothing) {
+        ShowMessage(nothing, 1000);
         HistoryMark = DoNotHistorize;
         SkipView = true;
     }

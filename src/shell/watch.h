@@ -32,7 +32,8 @@ void ShowProgress(int64_t bytes);
 
 // FetchResource watched as the mode wants, for a step of the shell. With
 // SkipView set it fetches nothing: the page held in FileBuffer is shown
-// again. A host not found is told and marks the step as one with nothing to
-// show; a connection or a tunnel that failed ends the program.
+// again. A host not found, or a connection that could not start its
+// threads, is told and marks the step as one with nothing to show; a
+// connection or a tunnel that failed ends the program.
 FetchResult FetchForStep(const std::string& locator, const std::string& query,
                          const ByteSink& sink = {});
