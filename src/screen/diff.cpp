@@ -34,46 +34,46 @@ void DiffScreen::resize(int c, int r)
     shown.assign(c * r, Unknown());
     cols = c;
     rows = r;
-    if (row > rows || col > cols + 1) row = col = 1;
+    if (pen.row > rows || pen.col > cols + 1) pen.row = pen.col = 1;
     forget();
 }
 
 void DiffScreen::forget()
 {
     known = false;
-    trow = tcol = 0;
-    tfg = tbg = tvisible = -1;
-    tbold = false;
+    term.row = term.col = 0;
+    term.fg = term.bg = term.visible = -1;
+    term.bold = false;
 }
 
 void DiffScreen::move(int r, int c)
 {
     changed = true;
-    if (r == 0) r = row;
-    if (c == 0) c = col;
+    if (r == 0) r = pen.row;
+    if (c == 0) c = pen.col;
     if (r < 1 || r > rows || c < 1 || c > cols) return;
-    row = r;
-    col = c;
+    pen.row = r;
+    pen.col = c;
 }
 
 void DiffScreen::colors(int f, int b)
 {
     changed = true;
-    fg = f;
-    bg = b;
+    pen.fg = f;
+    pen.bg = b;
 }
 
 void DiffScreen::cursor(bool v)
 {
     changed = true;
-    visible = v;
+    pen.visible = v;
 }
 
 // Writing over half of a wide character leaves a blank in its other half,
 // as terminals do.
 void DiffScreen::put(int c, const Cell& cell)
 {
-    auto at = [&](int x) -> Cell& { return drawnAt(row, x); };
+    auto at = [&](int x) -> Cell& { return drawnAt(pen.row, x); };
     int end = c + cell.width - 1;
     if (at(c).width == 0 && c > 1) at(c - 1) = {" ", at(c - 1).fg, at(c - 1).bg, 1};
     if (at(end).width == 2 && end < cols) at(end + 1) = {" ", at(end + 1).fg, at(end + 1).bg, 1};
@@ -86,53 +86,53 @@ void DiffScreen::write(std::string_view text)
     changed = true;
     for (size_t i = 0; i < text.size();) {
         if (text[i] == '\t') {  // on to the next stop of eight, never past the last column
-            if (col <= cols) col = std::min(cols, col + 8 - (col - 1) % 8);
+            if (pen.col <= cols) pen.col = std::min(cols, pen.col + 8 - (pen.col - 1) % 8);
             ++i;
             continue;
         }
         CellSpan span = NextCell(text, i);
-        Cell cell{std::string(text.substr(i, span.bytes)), int8_t(fg), int8_t(bg),
+        Cell cell{std::string(text.substr(i, span.bytes)), int8_t(pen.fg), int8_t(pen.bg),
                   int8_t(std::min(span.width, 2))};
         i += span.bytes;
         if (cell.width == 0) {  // joins the character before it
-            int c = std::min(col, cols + 1) - 1;
-            if (c > 1 && drawnAt(row, c).width == 0) --c;
-            if (c >= 1) drawnAt(row, c).ch += cell.ch;
+            int c = std::min(pen.col, cols + 1) - 1;
+            if (c > 1 && drawnAt(pen.row, c).width == 0) --c;
+            if (c >= 1) drawnAt(pen.row, c).ch += cell.ch;
             continue;
         }
-        if (col + cell.width - 1 > cols) {  // on to the next row, as the terminal wraps
-            if (row == rows) {  // past the last cell: the screen would scroll
-                col = cols + 1;
+        if (pen.col + cell.width - 1 > cols) {  // on to the next row, as the terminal wraps
+            if (pen.row == rows) {  // past the last cell: the screen would scroll
+                pen.col = cols + 1;
                 return;
             }
-            ++row;
-            col = 1;
+            ++pen.row;
+            pen.col = 1;
         }
-        put(col, cell);
-        col += cell.width;
+        put(pen.col, cell);
+        pen.col += cell.width;
     }
 }
 
 void DiffScreen::newline()
 {
     changed = true;
-    col = 1;
-    if (row < rows) {
-        ++row;
+    pen.col = 1;
+    if (pen.row < rows) {
+        ++pen.row;
         return;
     }
     std::move(drawn.begin() + cols, drawn.end(), drawn.begin());
-    std::fill(drawn.end() - cols, drawn.end(), Cell{" ", int8_t(fg), int8_t(bg), 1});
+    std::fill(drawn.end() - cols, drawn.end(), Cell{" ", int8_t(pen.fg), int8_t(pen.bg), 1});
 }
 
 void DiffScreen::clear()
 {
     changed = true;
-    std::fill(drawn.begin(), drawn.end(), Cell{" ", int8_t(fg), int8_t(bg), 1});
-    row = col = 1;
+    std::fill(drawn.begin(), drawn.end(), Cell{" ", int8_t(pen.fg), int8_t(pen.bg), 1});
+    pen.row = pen.col = 1;
     cleared = true;
-    clear_fg = fg;
-    clear_bg = bg;
+    clear_fg = pen.fg;
+    clear_bg = pen.bg;
 }
 
 // The last cell of a terminal that wraps at once, and has no way to stop
@@ -152,8 +152,8 @@ void DiffScreen::render(std::string& out, bool place_cursor)
     cleared = false;
     scrollIfCheaper(out);
     for (int r = 1; r <= rows; ++r) sendRow(out, r);
-    if (visible || place_cursor) moveTo(out, row, std::min(col, cols));
-    setCursor(out, visible);
+    if (pen.visible || place_cursor) moveTo(out, pen.row, std::min(pen.col, cols));
+    setCursor(out, pen.visible);
 }
 
 // Attributes off and the screen cleared, in the colours of the last
@@ -161,8 +161,8 @@ void DiffScreen::render(std::string& out, bool place_cursor)
 void DiffScreen::startOver(std::string& out)
 {
     Emit(out, caps.me);
-    tfg = tbg = -1;
-    tbold = false;
+    term.fg = term.bg = -1;
+    term.bold = false;
     Cell blank = Unknown();
     if (!caps.cl.empty()) {
         if (caps.erases_in_color) {
@@ -170,7 +170,7 @@ void DiffScreen::startOver(std::string& out)
             blank = {" ", int8_t(clear_fg), int8_t(clear_bg), 1};
         }
         Emit(out, caps.cl);
-        trow = tcol = 1;
+        term.row = term.col = 1;
     }
     std::fill(shown.begin(), shown.end(), blank);
     known = true;
@@ -188,7 +188,7 @@ void DiffScreen::clearIfCheaper(std::string& out)
     if (wipe >= keep) return;
     setColors(out, clear_fg, clear_bg);
     Emit(out, caps.cl);
-    trow = tcol = 1;
+    term.row = term.col = 1;
     std::fill(shown.begin(), shown.end(), blank);
 }
 
@@ -236,11 +236,11 @@ void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
         Emit(out, up ? caps.sf : caps.sr);
     } else if (!caps.cs.empty()) {
         EmitGoto(out, caps.cs, bottom - 1, top - 1);
-        trow = tcol = 0;
+        term.row = term.col = 0;
         moveTo(out, up ? bottom : top, 1);
         Emit(out, up ? caps.sf : caps.sr);
         EmitGoto(out, caps.cs, rows - 1, 0);
-        trow = tcol = 0;  // setting a region moves the cursor where terminals do not agree
+        term.row = term.col = 0;  // setting a region moves the cursor where terminals do not agree
     } else if (up) {
         moveTo(out, top, 1);
         Emit(out, caps.dl);
@@ -250,7 +250,7 @@ void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
         moveTo(out, top, 1);
         Emit(out, caps.al);
     }
-    if (caps.cs.empty()) trow = tcol = 0;  // terminals do not agree where lines moved leave it
+    if (caps.cs.empty()) term.row = term.col = 0;  // terminals do not agree where lines moved leave it
     auto line = [&](int r) { return shown.begin() + (r - 1) * cols; };
     if (up) {
         std::move(line(top + 1), line(bottom + 1), line(top));
@@ -284,8 +284,8 @@ void DiffScreen::sendCell(std::string& out, int r, int c)
     out += cell.ch;
     if (last) Emit(out, caps.automargins_on);
     breakWide(r, c, end);
-    tcol = end + 1;
-    if (tcol > cols) trow = tcol = 0;  // at the margin terminals do not agree
+    term.col = end + 1;
+    if (term.col > cols) term.row = term.col = 0;  // at the margin terminals do not agree
 }
 
 // The terminal breaks a wide character written half over; the cells from
@@ -322,27 +322,27 @@ int DiffScreen::eraseBlanks(std::string& out, int r, int c)
 // is known to be; the absolute one always works.
 void DiffScreen::moveTo(std::string& out, int r, int c)
 {
-    if (trow == r && tcol == c) return;
+    if (term.row == r && term.col == c) return;
     std::string best, along;
     EmitGoto(best, caps.cm, c - 1, r - 1);
     auto consider = [&](std::string motion) {
         if (motion.size() < best.size()) best = std::move(motion);
     };
-    if (trow > 0) {
-        if (trow == r && horizontal(r, tcol, c, along)) consider(along);
+    if (term.row > 0) {
+        if (term.row == r && horizontal(r, term.col, c, along)) consider(along);
         if (horizontal(r, 1, c, along)) {
-            if (trow == r) consider("\r" + along);
-            if (trow + 1 == r) consider((caps.newline_returns ? "\n" : "\r\n") + along);
+            if (term.row == r) consider("\r" + along);
+            if (term.row + 1 == r) consider((caps.newline_returns ? "\n" : "\r\n") + along);
         }
-        if (trow - 1 == r && !caps.up.empty() && horizontal(r, tcol, c, along)) {
+        if (term.row - 1 == r && !caps.up.empty() && horizontal(r, term.col, c, along)) {
             std::string up;
             Emit(up, caps.up);
             consider(up + along);
         }
     }
     out += best;
-    trow = r;
-    tcol = c;
+    term.row = r;
+    term.col = c;
 }
 
 // Along a row from one column to another: the cells between written again
@@ -362,7 +362,7 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
         bool again = true;
         for (int x = from; x < to && again; ++x) {
             const Cell& cell = drawnAt(r, x);
-            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == tfg && cell.bg == tbg;
+            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == term.fg && cell.bg == term.bg;
             m += cell.ch;
         }
         if (again) consider(m);
@@ -384,16 +384,16 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
 // and bold can only be ended by ending every attribute.
 void DiffScreen::setColors(std::string& out, int f, int b)
 {
-    if (f == tfg && b == tbg) return;
+    if (f == term.fg && b == term.bg) return;
     bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && !caps.me.empty();
-    if (tbold && !want_bold) {
+    if (term.bold && !want_bold) {
         Emit(out, caps.me);
-        tbold = false;
-        tfg = tbg = -1;
+        term.bold = false;
+        term.fg = term.bg = -1;
     }
-    if (want_bold && !tbold) {
+    if (want_bold && !term.bold) {
         Emit(out, caps.md);
-        tbold = true;
+        term.bold = true;
     }
     static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
     auto color = [&](const std::string& capability, int c) {
@@ -401,15 +401,15 @@ void DiffScreen::setColors(std::string& out, int f, int b)
         if (caps.many_colors && (c & 8)) n += 8;
         EmitGoto(out, capability, 0, n);
     };
-    if (f != tfg) color(caps.setfg, f);
-    if (b != tbg) color(caps.setbg, b);
-    tfg = f;
-    tbg = b;
+    if (f != term.fg) color(caps.setfg, f);
+    if (b != term.bg) color(caps.setbg, b);
+    term.fg = f;
+    term.bg = b;
 }
 
 void DiffScreen::setCursor(std::string& out, bool v)
 {
-    if (int(v) == tvisible) return;
+    if (int(v) == term.visible) return;
     Emit(out, v ? caps.ve : caps.vi);
-    tvisible = v;
+    term.visible = v;
 }

@@ -69,11 +69,18 @@ private:
     int cols, rows;
     std::vector<Cell> drawn, shown;
     bool known = false;  // shown holds what the terminal shows
-    // Drawing state.
-    int row = 1, col = 1, fg = 7, bg = 0;
-    bool visible = true, changed = true, cleared = false;  // since the last render
+    // The pen drawing goes on with: where, in what colours, cursor shown.
+    struct DrawingPen {
+        int row = 1, col = 1, fg = 7, bg = 0;
+        bool visible = true;
+    };
+    // The pen of the terminal, as the bytes sent left it; 0 or -1: not known.
+    struct TerminalPen {
+        int row = 0, col = 0, fg = -1, bg = -1, visible = -1;
+        bool bold = false;
+    };
+    DrawingPen pen;
+    TerminalPen term;
+    bool changed = true, cleared = false;  // since the last render
     int clear_fg = 7, clear_bg = 0;
-    // The terminal's state; 0 or -1: not known.
-    int trow = 0, tcol = 0, tfg = -1, tbg = -1, tvisible = -1;
-    bool tbold = false;
 };
