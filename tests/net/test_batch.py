@@ -102,8 +102,9 @@ def test_a_target_that_cannot_be_created_fails_before_any_request(server, tmp_pa
 
 
 def test_write_error_removes_the_partial_file(server, tmp_path):
+    """A file size limit is a write failure, with SIGXFSZ at its default."""
     def small_files():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
 
     result = run_with_errors(["gopher://127.0.0.1:%d/9/big" % server.port, "--saveto=out"],
@@ -116,7 +117,7 @@ def test_an_endless_stream_is_written_as_it_arrives(server, tmp_path):
     """The bytes go to the file as they arrive, not to memory first: the
     stream fills the file until the file size limit stops it."""
     def limits():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
 
     result = run_with_errors(["gopher://127.0.0.1:%d/9/endless" % server.port,
