@@ -28,7 +28,9 @@ int CreateUnfinishedFile(const std::string& path)
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // Only a new regular file can come of it, and no open of it may wait.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0666);
     int error = errno;
     if (fd >= 0) {
         std::memcpy(UnfinishedPath, path.c_str(), path.size() + 1);

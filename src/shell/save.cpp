@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -110,9 +111,8 @@ bool NewFile::commit()
 
 bool FileExists(const std::string& name)
 {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file) std::fclose(file);
-    return file != nullptr;
+    struct stat status;
+    return lstat(name.c_str(), &status) == 0;
 }
 
 SaveResult DownloadToFile(const std::string& name, const std::string& locator)

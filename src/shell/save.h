@@ -29,7 +29,9 @@ private:
     int fd = -1;
 };
 
-// A file of that name can be opened for reading.
+// Something stands under that name: a file, a directory, a FIFO, a device,
+// a symlink (dangling or not). Looked at, never opened, so no FIFO or
+// device can hold the program.
 bool FileExists(const std::string& name);
 
 enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched };

@@ -78,6 +78,34 @@ def test_refusals_before_any_fetch(server, tmp_path):
     assert (tmp_path / "taken").read_bytes() == b"keep"
 
 
+def make_socket(path):
+    with socket.socket(socket.AF_UNIX) as s:
+        s.bind(str(path))
+
+
+# Looked at, never opened: a FIFO would hold the program in its open.
+TARGETS = {
+    "directory": os.mkdir,
+    "fifo": os.mkfifo,
+    "socket": make_socket,
+    "dangling symlink": lambda path: os.symlink("nowhere", path),
+    "symlink to a fifo": lambda path: (os.mkfifo(path.parent / "fifo"),
+                                       os.symlink("fifo", path)),
+}
+
+
+@pytest.mark.parametrize("kind", TARGETS)
+def test_a_target_that_exists_in_any_form_is_refused_before_any_request(server, tmp_path, kind):
+    TARGETS[kind](tmp_path / "taken")
+    before = sorted(os.listdir(tmp_path))
+    url = "gopher://127.0.0.1:%d/0/find" % server.port
+    assert run([url, "--saveto=taken"], tmp_path, timeout=10) == (
+        1, ["The specified file already exists. Please specify another one."])
+    assert server.requests == []
+    assert sorted(os.listdir(tmp_path)) == before
+    assert not os.path.exists(tmp_path / "nowhere")
+
+
 def test_failures_during_the_fetch_save_nothing(server, tmp_path):
     refused = free_port()
     cases = [
