@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/state.h"
+#include "common/url.h"
 #include "screen/terminal.h"
 
 namespace {
@@ -66,7 +67,8 @@ std::string Shortened(const std::string& line)
 
 void SendConnectRequest(chi::socket& connection, const std::string& host, int port)
 {
-    connection.queue_line("CONNECT " + host + ":" + std::to_string(port) + " HTTP/1.0");
+    std::string target = LocatorHost(host) + ":" + std::to_string(port);
+    connection.queue_line("CONNECT " + target + " HTTP/1.0");
     connection.queue_line("User-agent: Tallowmarten v0.83");
     if (!ProxyAuth.empty())
         connection.queue_line("Proxy-authorization: Basic " + Base64Encode(ProxyAuth));
