@@ -6,6 +6,8 @@
 
 // Done with the tunnel open, each header line of the acceptance handed to
 // the watch; Interrupted when the proxy went silent or the user pressed
-// Escape; Refused, with the text the user reads, for any other answer.
+// Escape; Refused, with the text the user reads, for any other answer and
+// for a reply that is no whole acceptance: a status line other than
+// "HTTP/1.x 200", a header cut off by a close or longer than 64 KiB.
 FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port);
 std::string Base64Encode(const std::string& text);
