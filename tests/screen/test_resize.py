@@ -5,7 +5,7 @@
 import pytest
 
 from fixtures.gopher_server import GopherServer
-from fixtures.screen import Program
+from fixtures.screen import KEYS, Program
 from screen.browsing import press
 
 SIZES = [(60, 20), (140, 45), (100, 30)]
@@ -105,3 +105,21 @@ def test_a_dialog_keeps_what_was_typed(program):
         press(p, "enter")
         p.wait_for("Found it")
         assert srv.requests[-1] == b"/find\tgophers\r\n"
+
+
+def test_a_huge_window_shows_the_page_in_its_top_left_thousand_cells(site):
+    # 65535 x 65535 cells would overflow the grids' size; the window shows
+    # a screen of 1000 x 1000 at its top left and the program goes on.
+    with Program(["127.0.0.1:%d/0/t" % site.port], cols=1000, rows=1000,
+                 window=(65535, 65535), timeout=30) as p:
+        p.wait_until(lambda p: frame_is_whole(p) and p.row(3).startswith("║Line 001 "),
+                     timeout=20, what="the text at 1000x1000")
+        p.child.setwinsize(40000, 500)
+        p.wait_until(lambda p: p.row(3).startswith("║Line 001 ") and
+                     p.row(1000)[:500].endswith(" (F1 for Help) ") and
+                     p.row(999)[499] == "║" and p.row(999)[500:].strip() == "",
+                     timeout=20, what="the text at 500x1000")
+        p.send(KEYS["esc"])
+        p.wait_for("You are going to quit")
+        p.send("y")
+        assert p.wait_exit(20) == 0
