@@ -79,6 +79,12 @@ bool WaitKey(int ms)
     return Term->wait(ms);
 }
 
+bool KeyPending()
+{
+    Term->flush();
+    return Term->wait(0);
+}
+
 void Pause(int ms)
 {
     Term->flush();
