@@ -64,7 +64,7 @@ static std::vector<Item> Items(const std::string& response, int width = 76)
 {
     std::vector<Item> items;
     Menu menu = ReadMenu(response, width);
-    for (long n = 1; n <= long(menu.items.size()); ++n) {
+    for (long n = 1; n <= menu.count(); ++n) {
         MenuEntry item = menu.entry(n);
         items.push_back({item.type, DisplayText(item, width), std::string(item.selector),
                          std::string(item.host), item.port});
@@ -130,14 +130,14 @@ TEST(ReadMenu, ListsTheLinks)
 {
     Menu menu = ReadMenu(
         "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70", 76);
-    EXPECT_EQ(menu.links, (std::vector<long>{3, 5, 8}));
+    EXPECT_EQ(menu.links, (MenuLinks{3, 5, 8}));
 }
 
 // A menu of the given kinds of items ('i' information, 'l' link), its first
 // item the blank information line.
-static std::vector<long> LinksOf(const std::string& kinds)
+static MenuLinks LinksOf(const std::string& kinds)
 {
-    std::vector<long> links;
+    MenuLinks links;
     for (size_t k = 0; k < kinds.size(); ++k)
         if (kinds[k] == 'l') links.push_back(k + 1);
     return links;
@@ -146,7 +146,7 @@ static std::vector<long> LinksOf(const std::string& kinds)
 static std::vector<MenuPlace> Presses(const std::string& kinds, MenuPlace place,
                                       const std::string& key, int presses)
 {
-    std::vector<long> links = LinksOf(kinds);
+    MenuLinks links = LinksOf(kinds);
     std::vector<MenuPlace> places;
     for (int k = 0; k < presses; ++k) {
         place = MovedPlace(key, place, links, kinds.size(), 17);
