@@ -72,10 +72,9 @@ std::string DisplayText(const MenuEntry& entry, int width)
     return CutText(text += entry.text, width, "...");
 }
 
-// The lines a menu holds itself, at fixed offsets: the blank first item and
-// what every malformed line is read as.
-static const std::string OwnLines = "i\t\n3" + MalformedText + "\t\t\t0\n";
-static const size_t BlankLine = 0, MalformedLine = 3;
+// What every malformed line is read as.
+static const std::string MalformedLine = "3" + MalformedText + "\t\t\t0";
+static const MenuLine MalformedFields = SplitMenuLine(MalformedLine);
 
 static std::string_view OwnLine(std::string_view own, size_t at)
 {
@@ -83,8 +82,7 @@ static std::string_view OwnLine(std::string_view own, size_t at)
 }
 
 Menu::Menu(std::string_view response, int width)
-    : response(response), width(std::max(width, 1)), own(OwnLines),
-      next{FirstRow, OwnLines.size(), 0}
+    : response(response), width(std::max(width, 1)), next{FirstRow, 0, 0}
 {
 }
 
@@ -113,8 +111,8 @@ const Menu::Line& Menu::read(const Place& place) const
         last.cleaned = line.size() + 1;
     }
     last.endMark = line == "." && last.next == n;
-    last.split = SplitMenuLine(line);
-    if (last.split.malformed) last.split = SplitMenuLine(OwnLine(own, MalformedLine));
+    last.split = line.empty() ? MalformedFields : SplitMenuLine(line);
+    if (last.split.malformed) last.split = MalformedFields;
     std::string_view shown = last.split.fields[1];
     last.wrapped = !IsLinkType(last.split.fields[0][0]) && shown.size() > size_t(width) &&
                    TextWidth(shown) > width;
@@ -155,13 +153,22 @@ Menu::Place Menu::place(long number) const
 
 bool Menu::extend(long items)
 {
+    size_t n = response.size();
     for (; !done && items > 0; --items) {
         if (total % MarkedItems == 0) marks.push_back(next);
         ++total;
-        if (next.piece == 0 && next.line != FirstRow && IsLinkType(read(next).split.fields[0][0]))
-            links.push_back(uint32_t(total));
-        next = after(next);
-        done = next.line >= response.size() || (next.piece == 0 && read(next).endMark);
+        if (next.line != FirstRow && next.piece == 0 && response[next.line] == '\n') {
+            ++next.line;  // an empty line: one malformed item, read at once
+        } else {
+            if (next.piece == 0 && next.line != FirstRow &&
+                IsLinkType(read(next).split.fields[0][0]))
+                links.push_back(uint32_t(total));
+            next = after(next);
+        }
+        // Only a line that starts with its "." or a control code may be the end mark.
+        unsigned char first = next.line < n ? response[next.line] : 0;
+        done = next.line >= n || (next.piece == 0 && (first == '.' || (first < 32 && first != '\n')) &&
+                                  read(next).endMark);
     }
     return done;
 }
@@ -320,7 +327,10 @@ void BrowseMenu()
     std::optional<SelectedLink> was;
     auto placed = [&] {
         if (was && menu.links.size() > was->index) PlaceAgain(place, *was, menu, rows), was.reset();
-        if (seeking && !menu.links.empty()) place.selected = menu.links.front(), seeking = false;
+        if (seeking && !menu.links.empty()) {
+            if (place.selected == 0) place.selected = menu.links.front();
+            seeking = false;
+        }
         return !was;
     };
     auto stretch = [&] { return menu.extend(LinesAtOnce); };

@@ -43,8 +43,8 @@ struct Menu {
     static constexpr uint64_t FirstRow = ~uint64_t(0);
     std::string_view response;
     int width = 1;
-    // The blank and the malformed line, and cleaned copies of the lines
-    // with control codes, made as they are first read.
+    // Cleaned copies of the lines with control codes, made as they are
+    // first read.
     mutable std::string own;
     std::vector<Place> marks;
     MenuLinks links;  // those read so far

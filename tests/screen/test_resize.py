@@ -4,7 +4,7 @@
 # too-small line until it is big enough again.
 import pytest
 
-from fixtures.gopher_server import GopherServer
+from fixtures.gopher_server import File, GopherServer
 from fixtures.screen import KEYS, Program
 from screen.browsing import press
 
@@ -123,3 +123,24 @@ def test_a_huge_window_shows_the_page_in_its_top_left_thousand_cells(site):
         p.wait_for("You are going to quit")
         p.send("y")
         assert p.wait_exit(20) == 0
+
+
+@pytest.mark.parametrize("kind", ["1", "0"])
+def test_escape_is_answered_while_a_page_of_empty_lines_is_laid_out_again(tmp_path, kind):
+    # 128 MiB of line feeds: the first screen at each size shows before the
+    # whole page is laid out, and keys are read while the rest is.
+    page = tmp_path / "page"
+    with open(page, "wb") as f:
+        f.write(b"\n" * (128 << 20))
+    first_row = "║ (The server sent a malformed item here)" if kind == "1" else "║ "
+    with GopherServer({"/p": File(str(page))}) as srv, \
+            Program(["127.0.0.1:%d/%s/p" % (srv.port, kind)], cols=100, rows=30) as p:
+        p.wait_until(lambda p: frame_is_whole(p) and p.row(4).startswith(first_row) and
+                     p.cell(3, 100)[0] == "↑", timeout=30, what="the first screen")
+        p.resize(60, 20)
+        p.wait_until(lambda p: frame_is_whole(p) and p.row(4).startswith(first_row) and
+                     p.cell(3, 60)[0] == "↑", timeout=30, what="the first screen at 60x20")
+        p.send(KEYS["esc"])
+        p.wait_for("You are going to quit", timeout=10)
+        p.send("y")
+        assert p.wait_exit(10) == 0

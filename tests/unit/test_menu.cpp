@@ -320,3 +320,22 @@ TEST(BrowseMenu, BackspaceGoesBack)
     EXPECT_EQ(NextURL, "earlier/1");
     EXPECT_EQ(HistoryMark, DoNotHistorize);
 }
+
+// A long menu is read a stretch at a time, keys read between stretches:
+// its link far below is still selected from the start, and End waits for
+// the last item.
+TEST(BrowseMenu, ALongMenuReadAStretchAtATimeFindsItsFirstLink)
+{
+    std::string infos;
+    for (int n = 0; n < 100000; ++n) infos += "iinfo\n";
+    MemoryScreen& start = Browse(infos + "1Far\t/far\tH\t70\n" + infos, {});
+    EXPECT_TRUE(CellsAre(start, 4, 2, " info", InfoFg, MenuBg));
+    EXPECT_EQ(start.text(25, 1, 23), " URL: gopher://H/1/far ");
+
+    MemoryScreen& end =
+        Browse(infos + "1Far\t/far\tH\t70\n" + infos + "0Last\t/l\tH\t70\n", {{KeyEnd}});
+    EXPECT_TRUE(CellsAre(end, 24, 2, " [TXT]", SelectedLabelFg, SelectedBg));
+    EXPECT_TRUE(CellsAre(end, 24, 8, " Last", SelectedFg, SelectedBg));
+    EXPECT_TRUE(CellsAre(end, 23, 2, " info", InfoFg, MenuBg));
+    EXPECT_EQ(end.text(25, 1, 21), " URL: gopher://H/0/l ");
+}
