@@ -115,7 +115,7 @@ const Menu::Line& Menu::read(const Place& place) const
     if (last.split.malformed) last.split = MalformedFields;
     std::string_view shown = last.split.fields[1];
     last.wrapped = !IsLinkType(last.split.fields[0][0]) && shown.size() > size_t(width) &&
-                   TextWidth(shown) > width;
+                   CellPrefix(shown, width) < shown.size();
     return last;
 }
 
