@@ -98,7 +98,7 @@ const Menu::Line& Menu::read(const Place& place) const
     for (size_t i = start; i < end; ++i)
         controls += (unsigned char)response[i] < 32 && response[i] != '\t';
     std::string_view line = response.substr(start, end - start);
-    last = {place.line, {}, std::min(end + 1, n), 0, false, false};
+    static_cast<Line&>(last) = {place.line, {}, std::min(end + 1, n), 0, false, false};
     if (controls == 1 && line.back() == '\r') {
         line.remove_suffix(1);
     } else if (controls > 0) {

@@ -69,8 +69,18 @@ private:
         bool wrapped = false;
         bool endMark = false;  // the last line ".", which ends the menu and is no item
     };
+    // Its views may be into own: a copied or moved menu reads its line again.
+    struct LastLine : Line {
+        LastLine() = default;
+        LastLine(const LastLine&) {}
+        LastLine& operator=(const LastLine&)
+        {
+            static_cast<Line&>(*this) = Line();
+            return *this;
+        }
+    };
     const Line& read(const Place& place) const;
-    mutable Line last;
+    mutable LastLine last;
 };
 
 // The response read into items fitted to the line width W.
