@@ -154,10 +154,11 @@ Menu::Place Menu::place(long number) const
 bool Menu::extend(long items)
 {
     size_t n = response.size();
+    bool one_row = MalformedText.size() <= size_t(width);
     for (; !done && items > 0; --items) {
         if (total % MarkedItems == 0) marks.push_back(next);
         ++total;
-        if (next.line != FirstRow && next.piece == 0 && response[next.line] == '\n') {
+        if (one_row && next.line != FirstRow && next.piece == 0 && response[next.line] == '\n') {
             ++next.line;  // an empty line: one malformed item, read at once
         } else {
             if (next.piece == 0 && next.line != FirstRow &&

@@ -131,6 +131,8 @@ TEST(ReadMenu, ListsTheLinks)
     Menu menu = ReadMenu(
         "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70", 76);
     EXPECT_EQ(menu.links, (MenuLinks{3, 5, 8}));
+    // On a narrow screen an empty line's malformed item takes two rows.
+    EXPECT_EQ(ReadMenu("\n1B\tb\th\t70\n", 36).links, (MenuLinks{4}));
 }
 
 // A menu of the given kinds of items ('i' information, 'l' link), its first
