@@ -42,19 +42,37 @@ void RedrawShown()
     for (ShownLayer* layer : Layers) layer->draw();
 }
 
+// A resize or Ctrl-L is followed here and gives "".
+static std::string Followed(std::string key)
+{
+    if (key == KeyResize) {
+        TakeNewSize();
+        RedrawShown();
+        return "";
+    }
+    if (key == KeyRepaint) {
+        RepaintScreen();
+        return "";
+    }
+    return key;
+}
+
+std::string WaitOnce(const std::function<bool()>& meanwhile)
+{
+    DrainKeys();
+    if (!meanwhile) WaitKey(-1);
+    else
+        while (!KeyPending())
+            if (meanwhile()) return "";
+    return PendingKey();
+}
+
 std::string WaitForKey()
 {
     for (;;) {
-        DrainKeys();
-        WaitKey(-1);
-        std::string key = ReadKey();
-        if (key == KeyResize) {
-            TakeNewSize();
-            RedrawShown();
-        } else if (key == KeyRepaint) {
-            RepaintScreen();
-        } else {
-            return key;
-        }
+        std::string key = WaitOnce();
+        if (!key.empty()) return key;
     }
 }
+
+std::string PendingKey() { return Followed(ReadKey()); }

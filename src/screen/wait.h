@@ -24,5 +24,12 @@ private:
 // The frame, an empty work area and every open layer, at the size taken.
 void RedrawShown();
 // The next key pressed, keys pending before the wait dropped (they were
-// typed while the screen was drawn).
+// typed while the screen was drawn); only a key ends it.
 std::string WaitForKey();
+// One wait of a viewer, which draws its page again after it: the next key,
+// or "" once a resize or Ctrl-L was followed, or once meanwhile (done while
+// no key is pending, a piece at a time) says it has done all it had to.
+std::string WaitOnce(const std::function<bool()>& meanwhile = {});
+// The key already pending: "" when there is none, or when it was a resize
+// or Ctrl-L, which is followed as a wait follows it.
+std::string PendingKey();

@@ -21,10 +21,20 @@ ViewerChoice ChoiceOfPrompt(const PromptResult& typed)
 
 }  // namespace
 
-std::string NextViewerKey()
+std::string NextViewerKey(const std::function<bool()>& stretch)
 {
     Pause(1);
-    return WaitForKey();
+    return WaitOnce(stretch);
+}
+
+bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& ready)
+{
+    for (bool done = false; !ready();) {
+        if (done) return true;
+        done = stretch();
+        if (!done && !ready() && KeyPending()) return false;
+    }
+    return true;
 }
 
 ViewerChoice ViewerCommand(const std::string& key, double opened, HelpMode help,

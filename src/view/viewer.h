@@ -6,6 +6,7 @@
 // the navigation loop, the wait for their next key, and the keys they all
 // take.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "screen/help.h"
@@ -25,8 +26,16 @@ struct ViewerChoice {
 };
 
 // The next key of a viewer, keys pending before the wait dropped: one key
-// per redraw.
-std::string NextViewerKey();
+// per redraw; "" after a resize, for the page to be drawn again. A page is
+// laid out a stretch at a time (stretch: true when all is laid out), so that
+// a long one never keeps a key waiting: with stretch, the rest is laid out
+// meanwhile, and "" comes back when all got laid out before a key came.
+std::string NextViewerKey(const std::function<bool()>& stretch = {});
+// Lays out until ready() holds or all is laid out (true), or until a key is
+// pending (false).
+bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& ready);
+// The lines a stretch lays out.
+inline constexpr long long LinesAtOnce = 1 << 14;
 // The keys the menu browser and the reader share: F5 (limited to twice a
 // second after opened), Escape, Backspace, Tab and F1 with the given help.
 // None while the viewer goes on.
