@@ -324,51 +324,66 @@ static SelectedLink LinkOf(const Menu& menu, MenuPlace place)
     return {size_t(k - menu.links.begin()), place.selected - place.top};
 }
 
-ViewerChoice BrowseMenu(const QuitQuestion& quits)
-{
-    double opened = NowSeconds();
+// The browser's page: the menu read for the width it is shown at, and the
+// selection over it.
+struct MenuPage {
+    explicit MenuPage(std::string_view response) : response(response) {}
+    std::string_view response;
     int width = ScreenCols - 4, rows = ScreenRows - 3;
-    std::string_view response(FileBuffer.data(), FileSize);
-    Menu menu(response, width);
+    Menu menu{response, width};
     MenuPlace place{1, 0};
     bool seeking = true;  // the selection goes to the first link once it is read
     std::optional<SelectedLink> was;
-    auto placed = [&] {
-        if (was && menu.links.size() > was->index) PlaceAgain(place, *was, menu, rows), was.reset();
-        if (seeking && !menu.links.empty()) {
-            if (place.selected == 0) place.selected = menu.links.front();
-            seeking = false;
-        }
-        return !was;
-    };
-    auto stretch = [&] { return menu.extend(LinesAtOnce); };
-    // At a new size the menu is read again; the rows are drawn once the
-    // selected link is read again and a row past the view.
-    auto draw = [&] {
-        if (width != ScreenCols - 4 || rows != ScreenRows - 3) {
-            if (!was && place.selected > 0) was = LinkOf(menu, place);
-            width = ScreenCols - 4, rows = ScreenRows - 3;
-            menu = Menu(response, width);
-        }
-        DrawScreenFrame();
-        if (!LayOut(stretch, [&] { return placed() && menu.count() >= place.top + rows; }))
-            return false;
-        placed();
-        if (menu.done) place.top = std::clamp(place.top, 1L, std::max(menu.count() - rows + 1, 1L));
-        // The status line waits for the first link.
-        DrawMenu(menu, place, width, rows,
-                 seeking && !menu.done ? "" : MenuStatusText(menu, place.selected));
-        return true;
-    };
-    ShownLayer page(draw);
+
+    bool stretch() { return menu.extend(LinesAtOnce); }
+    bool placed();
+    bool draw();
+};
+
+bool MenuPage::placed()
+{
+    if (was && menu.links.size() > was->index) PlaceAgain(place, *was, menu, rows), was.reset();
+    if (seeking && !menu.links.empty()) {
+        if (place.selected == 0) place.selected = menu.links.front();
+        seeking = false;
+    }
+    return !was;
+}
+
+// At a new size the menu is read again; the rows are drawn once the
+// selected link is read again and a row past the view.
+bool MenuPage::draw()
+{
+    if (width != ScreenCols - 4 || rows != ScreenRows - 3) {
+        if (!was && place.selected > 0) was = LinkOf(menu, place);
+        width = ScreenCols - 4, rows = ScreenRows - 3;
+        menu = Menu(response, width);
+    }
+    DrawScreenFrame();
+    if (!LayOut([this] { return stretch(); },
+                [this] { return placed() && menu.count() >= place.top + rows; }))
+        return false;
+    placed();
+    if (menu.done) place.top = std::clamp(place.top, 1L, std::max(menu.count() - rows + 1, 1L));
+    // The status line waits for the first link.
+    DrawMenu(menu, place, width, rows,
+             seeking && !menu.done ? "" : MenuStatusText(menu, place.selected));
+    return true;
+}
+
+ViewerChoice BrowseMenu(const QuitQuestion& quits)
+{
+    double opened = NowSeconds();
+    MenuPage page(std::string_view(FileBuffer.data(), FileSize));
+    ShownLayer shown([&] { page.draw(); });
+    // Laid out meanwhile until all is read, or the first link is.
+    auto meanwhile = [&] { return page.stretch() || (page.seeking && !page.menu.links.empty()); };
     for (;;) {
-        std::string key = !draw()    ? PendingKey()
-                          : menu.done ? NextViewerKey()
-                                      : NextViewerKey([&] {
-                                            return stretch() || (seeking && !menu.links.empty());
-                                        });
+        std::string key = !page.draw()      ? PendingKey()
+                          : page.menu.done ? NextViewerKey()
+                                           : NextViewerKey(meanwhile);
         if (key.empty()) continue;
-        ViewerChoice choice = ActOnMenuKey(key, menu, place, rows, opened, quits);
+        ViewerChoice choice = ActOnMenuKey(key, page.menu, page.place, page.rows, opened, quits);
         if (choice.action != ViewerAction::None) return choice;
     }
 }
