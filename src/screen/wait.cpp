@@ -57,13 +57,19 @@ static std::string Followed(std::string key)
     return key;
 }
 
-std::string WaitOnce(const std::function<bool()>& meanwhile)
+// Once the work meanwhile has something to show, what is shown is drawn
+// again, and a key pressed meanwhile still counts.
+std::string WaitOnce(const std::function<Work()>& meanwhile)
 {
     DrainKeys();
-    if (!meanwhile) WaitKey(-1);
-    else
-        while (!KeyPending())
-            if (meanwhile()) return "";
+    bool working = bool(meanwhile);
+    while (working && !KeyPending()) {
+        Work done = meanwhile();
+        if (done == Work::More) continue;
+        RedrawShown();
+        working = done == Work::Shown;
+    }
+    if (!working) WaitKey(-1);
     return PendingKey();
 }
 

@@ -26,10 +26,14 @@ void RedrawShown();
 // The next key pressed, keys pending before the wait dropped (they were
 // typed while the screen was drawn); only a key ends it.
 std::string WaitForKey();
+// What a piece of work done while a viewer waits says: there is more to
+// do; there is more, but something to show first; it is all done.
+enum class Work { More, Shown, Done };
 // One wait of a viewer, which draws its page again after it: the next key,
-// or "" once a resize or Ctrl-L was followed, or once meanwhile (done while
-// no key is pending, a piece at a time) says it has done all it had to.
-std::string WaitOnce(const std::function<bool()>& meanwhile = {});
+// or "" once a resize or Ctrl-L was followed. Meanwhile, if given, is done
+// a piece at a time while no key is pending; whenever it has something to
+// show, what is shown is drawn again, and the wait goes on.
+std::string WaitOnce(const std::function<Work()>& meanwhile = {});
 // The key already pending: "" when there is none, or when it was a resize
 // or Ctrl-L, which is followed as a wait follows it.
 std::string PendingKey();

@@ -376,8 +376,11 @@ ViewerChoice BrowseMenu(const QuitQuestion& quits)
     double opened = NowSeconds();
     MenuPage page(std::string_view(FileBuffer.data(), FileSize));
     ShownLayer shown([&] { page.draw(); });
-    // Laid out meanwhile until all is read, or the first link is.
-    auto meanwhile = [&] { return page.stretch() || (page.seeking && !page.menu.links.empty()); };
+    // The first link read is shown at once, as the bar and the status line.
+    auto meanwhile = [&] {
+        if (page.stretch()) return Work::Done;
+        return page.seeking && !page.menu.links.empty() ? Work::Shown : Work::More;
+    };
     for (;;) {
         std::string key = !page.draw()      ? PendingKey()
                           : page.menu.done ? NextViewerKey()

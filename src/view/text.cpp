@@ -239,7 +239,9 @@ ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& 
     for (;;) {
         std::string key = !draw()     ? PendingKey()
                           : lines.done ? NextViewerKey()
-                                       : NextViewerKey(stretch);
+                                       : NextViewerKey([&] {
+                                             return stretch() ? Work::Done : Work::More;
+                                         });
         if (key.empty()) continue;
         top = MovedTop(key, top, KnownCount(lines), rows);
         ViewerChoice choice = ViewerCommand(key, opened, HelpMode::Reader, quits);

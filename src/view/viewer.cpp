@@ -21,10 +21,10 @@ ViewerChoice ChoiceOfPrompt(const PromptResult& typed)
 
 }  // namespace
 
-std::string NextViewerKey(const std::function<bool()>& stretch)
+std::string NextViewerKey(const std::function<Work()>& meanwhile)
 {
     Pause(1);
-    return WaitOnce(stretch);
+    return WaitOnce(meanwhile);
 }
 
 bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& ready)

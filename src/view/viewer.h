@@ -11,6 +11,7 @@
 
 #include "screen/help.h"
 #include "screen/prompt.h"
+#include "screen/wait.h"
 
 enum class ViewerAction {
     None,
@@ -27,10 +28,10 @@ struct ViewerChoice {
 
 // The next key of a viewer, keys pending before the wait dropped: one key
 // per redraw; "" after a resize, for the page to be drawn again. A page is
-// laid out a stretch at a time (stretch: true when all is laid out), so that
-// a long one never keeps a key waiting: with stretch, the rest is laid out
-// meanwhile, and "" comes back when all got laid out before a key came.
-std::string NextViewerKey(const std::function<bool()>& stretch = {});
+// laid out a stretch at a time, so that a long one never keeps a key
+// waiting: the rest is laid out meanwhile, and drawn once there is more to
+// show.
+std::string NextViewerKey(const std::function<Work()>& meanwhile = {});
 // Lays out until ready() holds or all is laid out (true), or until a key is
 // pending (false).
 bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& ready);
