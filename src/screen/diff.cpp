@@ -85,8 +85,8 @@ TermCaps ReadTermCaps()
     return c;
 }
 
-DiffScreen::DiffScreen(const TermCaps& caps, int cols, int rows)
-    : caps(caps), cols(cols), rows(rows), drawn(cols * rows), shown(cols * rows, Unknown())
+DiffScreen::DiffScreen(const TermCaps& with, int c, int r)
+    : caps(with), cols(c), rows(r), drawn(c * r), shown(c * r, Unknown())
 {
 }
 

@@ -62,8 +62,8 @@ private:
     };
     static Cell Unknown() { return {" ", -1, -1, 1}; }
 
-    Cell& drawnAt(int row, int col) { return drawn[(row - 1) * cols + col - 1]; }
-    Cell& shownAt(int row, int col) { return shown[(row - 1) * cols + col - 1]; }
+    Cell& drawnAt(int r, int c) { return drawn[(r - 1) * cols + c - 1]; }
+    Cell& shownAt(int r, int c) { return shown[(r - 1) * cols + c - 1]; }
     void put(int col, const Cell& cell);
     bool unsendable(int row, int col, int width) const;
 
