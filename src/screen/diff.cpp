@@ -85,24 +85,25 @@ TermCaps ReadTermCaps()
     return c;
 }
 
-DiffScreen::DiffScreen(const TermCaps& with, int c, int r)
-    : caps(with), cols(c), rows(r), drawn(c * r), shown(c * r, Unknown())
+DiffScreen::DiffScreen(const TermCaps& with, int c, int r, bool clip)
+    : caps(with), cols(c), rows(r), clipped(clip), drawn(size_t(c) * r), shown(size_t(c) * r, Unknown())
 {
 }
 
-void DiffScreen::resize(int c, int r)
+void DiffScreen::resize(int c, int r, bool clip)
 {
-    std::vector<Cell> kept(c * r);
+    std::vector<Cell> kept(size_t(c) * r);
     for (int y = 1; y <= std::min(r, rows); ++y)
-        for (int x = 1; x <= std::min(c, cols); ++x) kept[(y - 1) * c + x - 1] = drawnAt(y, x);
+        for (int x = 1; x <= std::min(c, cols); ++x) kept[Index(y, x, c)] = drawnAt(y, x);
     // A wide character cut by the new right edge is no character any more.
     if (c < cols)
         for (int y = 1; y <= std::min(r, rows); ++y)
-            if (kept[(y - 1) * c + c - 1].width == 2) kept[(y - 1) * c + c - 1] = {};
+            if (kept[Index(y, c, c)].width == 2) kept[Index(y, c, c)] = {};
     drawn = std::move(kept);
-    shown.assign(c * r, Unknown());
+    shown.assign(size_t(c) * r, Unknown());
     cols = c;
     rows = r;
+    clipped = clip;
     if (row > rows || col > cols + 1) row = col = 1;
     forget();
 }
@@ -300,7 +301,8 @@ void DiffScreen::scrollIfCheaper(std::string& out)
 // blank in colours the terminals do not agree on, so it counts as unknown.
 void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
 {
-    if (!caps.cs.empty() && top == 1 && bottom == rows) {
+    // Scrolling the whole window would move rows the grid does not hold.
+    if (!caps.cs.empty() && top == 1 && bottom == rows && !clipped) {
         moveTo(out, up ? bottom : top, 1);
         Emit(out, up ? caps.sf : caps.sr);
     } else if (!caps.cs.empty()) {
@@ -313,14 +315,14 @@ void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
     } else if (up) {
         moveTo(out, top, 1);
         Emit(out, caps.dl);
-        if (bottom < rows) moveTo(out, bottom, 1), Emit(out, caps.al);
+        if (bottom < rows || clipped) moveTo(out, bottom, 1), Emit(out, caps.al);
     } else {
-        if (bottom < rows) moveTo(out, bottom, 1), Emit(out, caps.dl);
+        if (bottom < rows || clipped) moveTo(out, bottom, 1), Emit(out, caps.dl);
         moveTo(out, top, 1);
         Emit(out, caps.al);
     }
     if (caps.cs.empty()) trow = tcol = 0;  // terminals do not agree where lines moved leave it
-    auto line = [&](int r) { return shown.begin() + (r - 1) * cols; };
+    auto line = [&](int r) { return shown.begin() + Index(r, 1, cols); };
     if (up) {
         std::move(line(top + 1), line(bottom + 1), line(top));
         std::fill(line(bottom), line(bottom + 1), Unknown());

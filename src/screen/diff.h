@@ -29,11 +29,12 @@ void EmitGoto(std::string& out, const std::string& capability, int col, int row)
 
 class DiffScreen {
 public:
-    DiffScreen(const TermCaps& caps, int cols, int rows);
+    // clipped: the window is larger and shows the grid at its top left.
+    DiffScreen(const TermCaps& caps, int cols, int rows, bool clipped = false);
 
     // A new size: what was drawn keeps its place where it still fits, and
     // the next render sends everything.
-    void resize(int cols, int rows);
+    void resize(int cols, int rows, bool clipped = false);
     // The terminal no longer shows what was sent (after a stop, for one):
     // the next render clears it and sends everything.
     void forget();
@@ -62,8 +63,9 @@ private:
     };
     static Cell Unknown() { return {" ", -1, -1, 1}; }
 
-    Cell& drawnAt(int r, int c) { return drawn[(r - 1) * cols + c - 1]; }
-    Cell& shownAt(int r, int c) { return shown[(r - 1) * cols + c - 1]; }
+    static size_t Index(int r, int c, int width) { return size_t(r - 1) * width + (c - 1); }
+    Cell& drawnAt(int r, int c) { return drawn[Index(r, c, cols)]; }
+    Cell& shownAt(int r, int c) { return shown[Index(r, c, cols)]; }
     void put(int col, const Cell& cell);
     bool unsendable(int row, int col, int width) const;
 
@@ -83,6 +85,7 @@ private:
 
     TermCaps caps;
     int cols, rows;
+    bool clipped;
     std::vector<Cell> drawn, shown;
     bool known = false;  // shown holds what the terminal shows
     // Drawing state.

@@ -1,5 +1,7 @@
 #include "screen/terminal.h"
 
+#include <algorithm>
+
 Terminal* Term = nullptr;
 
 void MoveCursor(int row, int col, int cursor)
@@ -10,6 +12,22 @@ void MoveCursor(int row, int col, int cursor)
 
 void SetColors(int fg, int bg) { Term->colors(fg & 15, bg & 15); }
 
+// The bytes of a cell's span that are sent: its character and at most
+// CellMarks zero-width characters after it, so no server can make one cell
+// cost the terminal megabytes.
+static const int CellMarks = 16;
+
+static size_t SentBytes(std::string_view text, size_t i, const CellSpan& span)
+{
+    size_t sent = (unsigned char)text[i] < 0x80 ? 1 : CharacterLength(text, i);
+    for (int marks = 0; marks < CellMarks && sent < span.bytes; ++marks) {
+        size_t mark = CharacterLength(text, i + sent);
+        if (mark == 0) return span.bytes;
+        sent += mark;
+    }
+    return sent;
+}
+
 // What the terminal takes for a character of its own is shown as it is; a
 // mark stands for each byte of everything else, and zero-width characters
 // with no base are left out, so the terminal takes exactly the cells
@@ -17,11 +35,11 @@ void SetColors(int fg, int bg) { Term->colors(fg & 15, bg & 15); }
 std::string SafeText(std::string_view text)
 {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(std::min(text.size(), size_t(4096)));
     for (size_t i = 0; i < text.size();) {
         CellSpan span = NextCell(text, i);
         if (text[i] == '\n' || text[i] == '\t' || (!span.marked && span.width > 0))
-            out.append(text.substr(i, span.bytes));
+            out.append(text.substr(i, SentBytes(text, i, span)));
         else if (span.marked)
             out.append(span.bytes, '?');
         i += span.bytes;
@@ -59,6 +77,12 @@ bool WaitKey(int ms)
         return false;
     }
     return Term->wait(ms);
+}
+
+bool KeyPending()
+{
+    Term->flush();
+    return Term->wait(0);
 }
 
 void Pause(int ms)
