@@ -12,8 +12,8 @@ constexpr double SilenceLimitSeconds = 60;
 
 // The silence is measured on the monotonic clock itself, never on one a
 // test put in its place: a silent peer must always come to an end.
-Transfer::Transfer(chi::socket& connection, FetchWatch& watch)
-    : connection(connection), watch(watch), last_arrival(MonotonicSeconds())
+Transfer::Transfer(chi::socket& over, FetchWatch& told)
+    : connection(over), watch(told), last_arrival(MonotonicSeconds())
 {
 }
 

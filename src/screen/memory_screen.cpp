@@ -4,7 +4,7 @@
 
 static MemoryScreen* Clocked = nullptr;
 
-MemoryScreen::MemoryScreen(int cols, int rows) : cols(cols), rows(rows), cells(cols * rows)
+MemoryScreen::MemoryScreen(int c, int r) : cols(c), rows(r), cells(c * r)
 {
     Clocked = this;
     UseClock([] { return Clocked->clock; });

@@ -49,7 +49,7 @@ public:
     void type(const std::string& key, int after_ms = 0) { script.push_back({key, after_ms}); }
     // The window takes a new size, blank as a terminal leaves it.
     void typeResize(int c, int r) { script.push_back({KeyResize, 0, c, r}); }
-    const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
+    const Cell& at(int r, int c) const { return cells[(r - 1) * cols + (c - 1)]; }
     // The characters of columns col to col + n - 1 of a row, joined.
     std::string text(int row, int col = 1, int n = -1) const;
 

@@ -28,7 +28,7 @@ void TakeNewSize()
 
 }  // namespace
 
-ShownLayer::ShownLayer(std::function<void()> draw) : draw(std::move(draw))
+ShownLayer::ShownLayer(std::function<void()> drawing) : draw(std::move(drawing))
 {
     Layers.push_back(this);
 }

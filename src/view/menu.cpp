@@ -83,8 +83,8 @@ static std::string_view OwnLine(std::string_view own, size_t at)
     return own.substr(at, own.find('\n', at) - at);
 }
 
-Menu::Menu(std::string_view response, int width)
-    : response(response), width(std::max(width, 1)), next{FirstRow, 0, 0}
+Menu::Menu(std::string_view text, int w)
+    : response(text), width(std::max(w, 1)), next{FirstRow, 0, 0}
 {
 }
 
@@ -327,7 +327,7 @@ static SelectedLink LinkOf(const Menu& menu, MenuPlace place)
 // The browser's page: the menu read for the width it is shown at, and the
 // selection over it.
 struct MenuPage {
-    explicit MenuPage(std::string_view response) : response(response) {}
+    explicit MenuPage(std::string_view page) : response(page) {}
     std::string_view response;
     int width = ScreenCols - 4, rows = ScreenRows - 3;
     Menu menu{response, width};
