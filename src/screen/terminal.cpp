@@ -10,6 +10,17 @@ void MoveCursor(int row, int col, int cursor)
 
 void SetColors(int fg, int bg) { Term->colors(fg & 15, bg & 15); }
 
+// A zero-width joiner is never passed on: terminals that join emoji by it
+// draw fewer cells than counted, and some keep it for whatever character
+// is written next, anywhere on the screen.
+static void AppendWithoutJoiner(std::string& out, std::string_view span)
+{
+    static constexpr std::string_view joiner = "\xe2\x80\x8d";
+    for (size_t at; (at = span.find(joiner)) != span.npos; span.remove_prefix(at + joiner.size()))
+        out.append(span.substr(0, at));
+    out.append(span);
+}
+
 // What the terminal takes for a character of its own is shown as it is; a
 // mark stands for each byte of everything else, and zero-width characters
 // with no base are left out, so the terminal takes exactly the cells
@@ -21,7 +32,7 @@ std::string SafeText(std::string_view text)
     for (size_t i = 0; i < text.size();) {
         CellSpan span = NextCell(text, i);
         if (text[i] == '\n' || text[i] == '\t' || (!span.marked && span.width > 0))
-            out.append(text.substr(i, span.bytes));
+            AppendWithoutJoiner(out, text.substr(i, span.bytes));
         else if (span.marked)
             out.append(span.bytes, '?');
         i += span.bytes;
