@@ -30,6 +30,36 @@ std::string Capability(const char* id)
     return s ? s : "";
 }
 
+// The parameters of one SGR sequence ("\x1b[1;33m" gives "1;33"); false
+// for anything else.
+bool SgrParameters(std::string_view sequence, std::string& parameters)
+{
+    if (sequence.size() < 3 || sequence.substr(0, 2) != "\x1b[" || sequence.back() != 'm')
+        return false;
+    parameters = sequence.substr(2, sequence.size() - 3);
+    return parameters.find_first_not_of("0123456789;") == parameters.npos;
+}
+
+// The description sets attributes and colours by SGR and ends them all
+// with SGR 0 (with a font or character set choice the program never changes).
+bool SpeaksSgr(const TermCaps& c)
+{
+    std::string expanded, parameters;
+    auto plain = [&](const std::string& capability) {
+        expanded.clear();
+        Emit(expanded, capability);
+        return capability.empty() || SgrParameters(expanded, parameters);
+    };
+    auto colour = [&](const std::string& capability) {
+        expanded.clear();
+        EmitGoto(expanded, capability, 0, 1);
+        return capability.empty() || SgrParameters(expanded, parameters);
+    };
+    bool resets = c.me.find("\x1b[m") != c.me.npos || c.me.find("\x1b[0m") != c.me.npos ||
+                  c.me.find("\x1b[0;") != c.me.npos;
+    return resets && plain(c.md) && plain(c.mr) && colour(c.setfg) && colour(c.setbg);
+}
+
 }  // namespace
 
 void Emit(std::string& out, const std::string& capability)
@@ -63,6 +93,10 @@ TermCaps ReadTermCaps()
         c.ansi_colors = false;
     }
     c.many_colors = tgetnum("Co") >= 16;
+    c.mr = Capability("mr");
+    if (c.mr.empty()) c.mr = Capability("so");
+    EmitGoto(c.insert, Capability("IC"), 0, 1);
+    if (c.insert.empty()) c.insert = Capability("ic");
     c.pending_wrap = tgetflag("xn");
     c.erases_in_color = tgetflag("ut");
     c.automargins_off = Capability("RA");
@@ -82,6 +116,7 @@ TermCaps ReadTermCaps()
     // A region is scrolled only where both directions can be sent.
     if (c.sf.empty() || c.sr.empty()) c.cs.clear();
     if (c.al.empty() || c.dl.empty()) c.al.clear(), c.dl.clear();
+    c.sgr = SpeaksSgr(c);
     return c;
 }
 
@@ -112,7 +147,7 @@ void DiffScreen::forget()
     known = false;
     trow = tcol = 0;
     tfg = tbg = tvisible = -1;
-    tbold = false;
+    tbold = treverse = false;
 }
 
 void DiffScreen::move(int r, int c)
@@ -231,7 +266,7 @@ void DiffScreen::startOver(std::string& out)
 {
     Emit(out, caps.me);
     tfg = tbg = -1;
-    tbold = false;
+    tbold = treverse = false;
     Cell blank = Unknown();
     if (!caps.cl.empty()) {
         if (caps.erases_in_color) {
@@ -338,23 +373,55 @@ void DiffScreen::sendRow(std::string& out, int r)
         int width = std::max<int>(drawnAt(r, start).width, 1);
         if (int erased = eraseBlanks(out, r, start)) width = erased;
         else if (!unsendable(r, start, width)) sendCell(out, r, start);
+        else sendLastByInsert(out);
         c = start + width - 1;
     }
 }
 
+// A character whose width terminals dispute is written over blanks in its
+// own cells, and the cursor placed anew after it: however many cells the
+// terminal gives it, no other cell moves or keeps what was there before.
 void DiffScreen::sendCell(std::string& out, int r, int c)
 {
     const Cell& cell = drawnAt(r, c);
     int end = c + std::max<int>(cell.width, 1) - 1;
+    bool disputed = !IsAscii(cell.ch) && WidthDisputed(cell.ch);
     moveTo(out, r, c);
     setColors(out, cell.fg, cell.bg);
     bool last = r == rows && end == cols && !caps.pending_wrap;
     if (last) Emit(out, caps.automargins_off);
+    if (disputed) {
+        out.append(end - c + 1, ' ');
+        trow = tcol = 0;
+        if (end < cols) trow = r, tcol = end + 1;
+        moveTo(out, r, c);
+    }
     out += cell.ch;
     if (last) Emit(out, caps.automargins_on);
     breakWide(r, c, end);
     tcol = end + 1;
-    if (tcol > cols) trow = tcol = 0;  // at the margin terminals do not agree
+    if (tcol > cols || disputed) trow = tcol = 0;  // at the margin terminals do not agree
+}
+
+// The last cell of a terminal that wraps at once: written one cell to the
+// left and pushed into place by a blank inserted before it, which the
+// cell to the left is written into.
+void DiffScreen::sendLastByInsert(std::string& out)
+{
+    const Cell &last = drawnAt(rows, cols), &before = drawnAt(rows, cols - 1);
+    if (caps.insert.empty() || cols < 2 || last.width != 1 || before.width != 1 ||
+        WidthDisputed(last.ch) || WidthDisputed(before.ch))
+        return;
+    moveTo(out, rows, cols - 1);
+    setColors(out, last.fg, last.bg);
+    out += last.ch;
+    tcol = cols;
+    moveTo(out, rows, cols - 1);
+    out += caps.insert;
+    setColors(out, before.fg, before.bg);
+    out += before.ch;
+    breakWide(rows, cols - 1, cols);
+    tcol = cols;
 }
 
 // The terminal breaks a wide character written half over; the cells from
@@ -431,7 +498,8 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
         bool again = true;
         for (int x = from; x < to && again; ++x) {
             const Cell& cell = drawnAt(r, x);
-            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == tfg && cell.bg == tbg;
+            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == tfg && cell.bg == tbg &&
+                    (IsAscii(cell.ch) || !WidthDisputed(cell.ch));
             m += cell.ch;
         }
         if (again) consider(m);
@@ -449,31 +517,58 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
     return found;
 }
 
-// Bright foregrounds are bold where the terminal has only eight colours,
-// and bold can only be ended by ending every attribute.
+// Bright foregrounds are bold where the terminal has only eight colours;
+// where it has no colours, a background other than the page's (black or
+// blue: bars, boxes, fields, the title and status lines) is reverse video.
+// Bold and reverse can only be ended by ending every attribute.
 void DiffScreen::setColors(std::string& out, int f, int b)
 {
     if (f == tfg && b == tbg) return;
-    bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && !caps.me.empty();
-    if (tbold && !want_bold) {
-        Emit(out, caps.me);
-        tbold = false;
-        tfg = tbg = -1;
-    }
-    if (want_bold && !tbold) {
-        Emit(out, caps.md);
-        tbold = true;
-    }
-    static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
-    auto color = [&](const std::string& capability, int c) {
-        int n = caps.ansi_colors ? ansi[c & 7] : c & 7;
-        if (caps.many_colors && (c & 8)) n += 8;
-        EmitGoto(out, capability, 0, n);
+    bool can_end = !caps.me.empty();
+    bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && can_end;
+    bool want_reverse = caps.setfg.empty() && b > 1 && !caps.mr.empty() && can_end;
+    bool reset = (tbold && !want_bold) || (treverse && !want_reverse);
+    if (reset) tbold = treverse = false, tfg = tbg = -1;
+    std::vector<std::string> changes;  // as sent
+    auto add = [&](const std::string& capability, int n) {
+        changes.emplace_back();
+        if (n < 0) Emit(changes.back(), capability);
+        else EmitGoto(changes.back(), capability, 0, n);
     };
-    if (f != tfg) color(caps.setfg, f);
-    if (b != tbg) color(caps.setbg, b);
+    if (reset) add(caps.me, -1);
+    if (want_bold && !tbold) add(caps.md, -1);
+    if (want_reverse && !treverse) add(caps.mr, -1);
+    static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    auto color = [&](int c) {
+        int n = caps.ansi_colors ? ansi[c & 7] : c & 7;
+        return caps.many_colors && (c & 8) ? n + 8 : n;
+    };
+    if (f != tfg && !caps.setfg.empty()) add(caps.setfg, color(f));
+    if (b != tbg && !caps.setbg.empty()) add(caps.setbg, color(b));
+    tbold = want_bold;
+    treverse = want_reverse;
     tfg = f;
     tbg = b;
+    sendAttributes(out, changes, reset);
+}
+
+// One sequence for all the changes where the terminal speaks SGR; the end
+// of every attribute, first when it is there, is SGR 0.
+void DiffScreen::sendAttributes(std::string& out, const std::vector<std::string>& changes,
+                                bool reset)
+{
+    if (!caps.sgr || changes.size() < 2) {
+        for (auto& c : changes) out += c;
+        return;
+    }
+    out += "\x1b[";
+    std::string parameters;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (i == 0 && reset) parameters = "0";
+        else SgrParameters(changes[i], parameters);
+        out += (i ? ";" : "") + parameters;
+    }
+    out += 'm';
 }
 
 void DiffScreen::setCursor(std::string& out, bool v)

@@ -12,12 +12,15 @@
 // What the terminal description offers, "" or false where it has nothing.
 struct TermCaps {
     std::string cm, cl, vi, ve, md, me, setfg, setbg;
+    std::string mr;                         // reverse video, or standout
+    std::string insert;                     // one blank inserted at the cursor (ic, or IC of 1)
     std::string nd, le, right, column, up;  // cursor motions: RI right, ch column
     std::string erase;                      // ec: blanks in the colours in use
     std::string cs, sf, sr, al, dl;         // scrolling part of the screen
     std::string automargins_off, automargins_on;
     bool ansi_colors = true, many_colors = false, pending_wrap = false, erases_in_color = false;
     bool newline_returns = false;  // the tty's output turns a line feed into CR LF
+    bool sgr = false;  // attributes and colours are ECMA-48 SGR: one sequence can carry them all
 };
 
 // The capabilities of the description that tgetent loaded.
@@ -74,11 +77,13 @@ private:
     void scrollRegion(std::string& out, int top, int bottom, bool up);
     void sendRow(std::string& out, int row);
     void sendCell(std::string& out, int row, int col);
+    void sendLastByInsert(std::string& out);
     int eraseBlanks(std::string& out, int row, int col);
     void breakWide(int row, int first, int last);
     void moveTo(std::string& out, int row, int col);
     bool horizontal(int row, int from, int to, std::string& motion);
     void setColors(std::string& out, int fg, int bg);
+    void sendAttributes(std::string& out, const std::vector<std::string>& changes, bool reset);
     void setCursor(std::string& out, bool visible);
 
     TermCaps caps;
@@ -91,5 +96,5 @@ private:
     int clear_fg = 7, clear_bg = 0;
     // The terminal's state; 0 or -1: not known.
     int trow = 0, tcol = 0, tfg = -1, tbg = -1, tvisible = -1;
-    bool tbold = false;
+    bool tbold = false, treverse = false;
 };
