@@ -78,16 +78,24 @@ std::string MemoryScreen::key()
 {
     std::string k;
     k.swap(pending);
+    if (k.empty() && !arrived.empty()) {
+        k = std::move(arrived.front());
+        arrived.pop_front();
+    }
     return k;
 }
 
 bool MemoryScreen::wait(int ms)
 {
-    if (!pending.empty()) return true;
+    if (!pending.empty() || !arrived.empty()) return true;
     if (!script.empty()) {
         clock += script.front().after_ms / 1000.0;
         pending = script.front().key;
         script.pop_front();
+        while (!script.empty() && script.front().with_previous) {
+            arrived.push_back(script.front().key);
+            script.pop_front();
+        }
         return true;
     }
     if (ms < 0) throw OutOfKeys();

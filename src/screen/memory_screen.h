@@ -20,6 +20,7 @@ public:
     struct ScriptedKey {
         std::string key;
         int after_ms = 0;
+        bool with_previous = false;  // arrives in the same read as the key before
     };
     // Thrown when the program waits without limit and no key is left.
     struct OutOfKeys : std::runtime_error {
@@ -43,6 +44,11 @@ public:
     void restore() override { restored = true; }
 
     void type(const std::string& key, int after_ms = 0) { script.push_back({key, after_ms}); }
+    // Keys that arrive together, as an input method or a paste sends them.
+    void typeTogether(const std::vector<std::string>& keys)
+    {
+        for (size_t i = 0; i < keys.size(); ++i) script.push_back({keys[i], 0, i > 0});
+    }
     const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
     // The characters of columns col to col + n - 1 of a row, joined.
     std::string text(int row, int col = 1, int n = -1) const;
@@ -56,6 +62,7 @@ public:
     int spills = 0;  // characters written past the right edge or the last row
     std::deque<ScriptedKey> script;
     std::string pending;
+    std::deque<std::string> arrived;  // the rest of the keys that came with pending
 
 private:
     void put(std::string ch, int width);  // at the cursor, which stays

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "common/state.h"
 #include "screen/frame.h"
@@ -52,30 +53,39 @@ static std::string TailOf(const std::string& text, int width)
     return text.substr(CellSuffix(text, std::max(width, 0)));
 }
 
-static std::string NextKey()
+// The keys that arrived together, in order: an input method's word, a
+// paste the terminal does not bracket, keys typed while the field was drawn.
+// In such a burst Enter, Tab and Escape are text, not commands, unless
+// they come last.
+static std::vector<std::string> NextKeys()
 {
-    DrainKeys();
     WaitKey(-1);
-    return ReadKey();
+    std::vector<std::string> keys;
+    for (std::string key; !(key = ReadKey()).empty();) keys.push_back(std::move(key));
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+        if (keys[i] == KeyEnter || keys[i] == KeyTab || keys[i] == KeyEscape) keys[i].clear();
+    return keys;
 }
 
 std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
                       const FieldRedraw& redraw)
 {
-    std::string text = std::move(initial), key;
-    while (key != KeyEnter && key != KeyEscape) {
+    std::string text = std::move(initial);
+    DrainKeys();  // keys typed before the field was there are not for it
+    for (;;) {
         MoveCursor(row, col, 1);
         SetColors(fg, bg);
         WriteAt(row, col, std::string(std::max(width, 0), ' '));
         bool fits = TextWidth(text) <= width;
         WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
-        key = NextKey();
-        if (key == KeyEscape) text = EscapeText;
-        else if (key != KeyResize) ApplyEditKey(text, key);
-        else if (redraw) redraw(col, row);
-        else FollowResize();
+        for (auto& key : NextKeys()) {
+            if (key == KeyEnter) return text;
+            if (key == KeyEscape) return EscapeText;
+            if (key != KeyResize) ApplyEditKey(text, key);
+            else if (redraw) redraw(col, row);
+            else FollowResize();
+        }
     }
-    return text;
 }
 
 // The locator being edited over the address bar from column 13, dots after
@@ -105,22 +115,24 @@ std::string AskForURL(std::string initial)
     std::string text = std::move(initial), result;
     NextURL.clear();
     int width = ScreenCols - 15;
+    Pause(1);
+    DrainKeys();  // keys typed before the prompt was there are not for it
     while (result.empty()) {
         DrawAddressField(text, width);
-        Pause(1);
-        std::string key = NextKey();
-        if (ApplyEditKey(text, key)) continue;
-        if (key == KeyResize) {
-            RedrawEmptyScreen();
-            width = ScreenCols - 15;
-        } else if (key == KeyTab) {
-            result = CurrentURL;
-            HistoryMark = DoNotHistorize;
-            SkipView = true;
-        } else if (key == KeyEscape) {
-            QuitProgram("");
-        } else if (key == KeyEnter) {
-            result = text;
+        for (auto& key : NextKeys()) {
+            if (ApplyEditKey(text, key)) continue;
+            if (key == KeyResize) {
+                RedrawEmptyScreen();
+                width = ScreenCols - 15;
+            } else if (key == KeyTab) {
+                result = CurrentURL;
+                HistoryMark = DoNotHistorize;
+                SkipView = true;
+            } else if (key == KeyEscape) {
+                QuitProgram("");
+            } else if (key == KeyEnter) {
+                result = text;
+            }
         }
     }
     return result;
