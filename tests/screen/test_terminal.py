@@ -38,10 +38,11 @@ def test_theme_colours_reach_the_screen(program, term, address, dots):
     assert p.row(2).startswith("╔ [gopher://")
 
 
-def test_the_last_cell_is_left_alone_where_it_would_scroll_the_screen(program):
-    # This terminal wraps, and so scrolls, as soon as its last cell is written.
+def test_the_last_cell_goes_in_by_insertion_where_writing_it_would_scroll(program):
+    # This terminal wraps, and so scrolls, as soon as its last cell is
+    # written: the cell is written to its left and a blank inserted before it.
     p = start_prompt(program, term="ansi")
-    assert p.cell(25, 79)[2] == 3 and p.cell(25, 80)[2] == 0, p.dump()
+    assert p.cell(25, 79) == (" ", 0, 3) and p.cell(25, 80) == (" ", 0, 3), p.dump()
     assert p.row(1).strip() == "Tallowmarten v0.83"
 
 
