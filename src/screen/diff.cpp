@@ -400,7 +400,8 @@ void DiffScreen::sendCell(std::string& out, int r, int c)
     if (last) Emit(out, caps.automargins_on);
     breakWide(r, c, end);
     tcol = end + 1;
-    if (tcol > cols || disputed) trow = tcol = 0;  // at the margin terminals do not agree
+    // At the margin, and after a disputed width, terminals do not agree.
+    if (tcol > cols || disputed) trow = tcol = 0;
 }
 
 // The last cell of a terminal that wraps at once: written one cell to the
