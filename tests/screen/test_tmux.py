@@ -81,8 +81,11 @@ def test_characters_tmux_counts_otherwise_keep_every_row_in_place(tmux):
         menu, text, rows = pages(srv.port)
         srv.routes.update({"/": menu, "/s": text})
         command = "%s 127.0.0.1:%d/1/" % (binary(), srv.port)
+        # tmux's own description where the system has it, else the older one
+        term = "tmux-256color" if subprocess.run(["infocmp", "tmux-256color"],
+                                                 capture_output=True).returncode == 0 else "screen"
         tmux("new-session", "-d", "-s", "t", "-x", str(COLS), "-y", str(ROWS),
-             "env", "TERM=tmux-256color", "sh", "-c", command)
+             "env", "TERM=" + term, "sh", "-c", command)
         wait_for(tmux, lambda s: s[23].startswith("║ " + "X" * 76), "the full page")
         tmux("send-keys", "-t", "t", "Enter")
         shown = wait_for(tmux, lambda s: s[2 + len(rows) - 1].startswith("║r%02d" % (len(rows) - 1)),
