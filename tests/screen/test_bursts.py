@@ -12,8 +12,8 @@ def test_an_input_method_word_reaches_the_address_bar_whole(program):
     p.wait_until(lambda p: p.cursor() == (2, 13, True), what="the address prompt")
     p.send("漢字テスト")
     # five wide characters: ten cells, the cursor after them, dots beyond
-    p.wait_until(lambda p: p.row(2)[12:27] == "漢字テスト....." and p.cursor()[:2] == (2, 23),
-                 what="the whole word")
+    p.wait_until(lambda p: p.row(2)[12:27] == "漢字テスト" + "." * 10 and
+                 p.cursor()[:2] == (2, 23), what="the whole word")
 
 
 def search(srv):

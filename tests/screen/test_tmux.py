@@ -82,8 +82,8 @@ def test_characters_tmux_counts_otherwise_keep_every_row_in_place(tmux):
         srv.routes.update({"/": menu, "/s": text})
         command = "%s 127.0.0.1:%d/1/" % (binary(), srv.port)
         # tmux's own description where the system has it, else the older one
-        term = "tmux-256color" if subprocess.run(["infocmp", "tmux-256color"],
-                                                 capture_output=True).returncode == 0 else "screen"
+        term = "tmux-256color" if subprocess.run(["infocmp", "tmux-256color"], capture_output=True,
+                                                 timeout=10).returncode == 0 else "screen"
         tmux("new-session", "-d", "-s", "t", "-x", str(COLS), "-y", str(ROWS),
              "env", "TERM=" + term, "sh", "-c", command)
         wait_for(tmux, lambda s: s[23].startswith("║ " + "X" * 76), "the full page")
