@@ -57,7 +57,8 @@ bool SpeaksSgr(const TermCaps& c)
     };
     bool resets = c.me.find("\x1b[m") != c.me.npos || c.me.find("\x1b[0m") != c.me.npos ||
                   c.me.find("\x1b[0;") != c.me.npos;
-    return resets && plain(c.md) && plain(c.mr) && colour(c.setfg) && colour(c.setbg);
+    return resets && plain(c.md) && plain(c.mr) && plain(c.us) && colour(c.setfg) &&
+           colour(c.setbg);
 }
 
 }  // namespace
@@ -95,6 +96,7 @@ TermCaps ReadTermCaps()
     c.many_colors = tgetnum("Co") >= 16;
     c.mr = Capability("mr");
     if (c.mr.empty()) c.mr = Capability("so");
+    c.us = Capability("us");
     EmitGoto(c.insert, Capability("IC"), 0, 1);
     if (c.insert.empty()) c.insert = Capability("ic");
     c.pending_wrap = tgetflag("xn");
@@ -147,7 +149,7 @@ void DiffScreen::forget()
     known = false;
     trow = tcol = 0;
     tfg = tbg = tvisible = -1;
-    tbold = treverse = false;
+    tbold = treverse = tunderline = false;
 }
 
 void DiffScreen::move(int r, int c)
@@ -266,7 +268,7 @@ void DiffScreen::startOver(std::string& out)
 {
     Emit(out, caps.me);
     tfg = tbg = -1;
-    tbold = treverse = false;
+    tbold = treverse = tunderline = false;
     Cell blank = Unknown();
     if (!caps.cl.empty()) {
         if (caps.erases_in_color) {
@@ -520,16 +522,19 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
 
 // Bright foregrounds are bold where the terminal has only eight colours;
 // where it has no colours, a background other than the page's (black or
-// blue: bars, boxes, fields, the title and status lines) is reverse video.
-// Bold and reverse can only be ended by ending every attribute.
+// blue: bars, boxes, fields, the title and status lines) is reverse video,
+// and a bright one (the fields) underlined too. These attributes can only be
+// ended by ending every attribute.
 void DiffScreen::setColors(std::string& out, int f, int b)
 {
     if (f == tfg && b == tbg) return;
-    bool can_end = !caps.me.empty();
+    bool can_end = !caps.me.empty(), colourless = caps.setfg.empty();
     bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && can_end;
-    bool want_reverse = caps.setfg.empty() && b > 1 && !caps.mr.empty() && can_end;
-    bool reset = (tbold && !want_bold) || (treverse && !want_reverse);
-    if (reset) tbold = treverse = false, tfg = tbg = -1;
+    bool want_reverse = colourless && b > 1 && !caps.mr.empty() && can_end;
+    bool want_underline = colourless && (b & 8) && !caps.us.empty() && can_end;
+    bool reset = (tbold && !want_bold) || (treverse && !want_reverse) ||
+                 (tunderline && !want_underline);
+    if (reset) tbold = treverse = tunderline = false, tfg = tbg = -1;
     std::vector<std::string> changes;  // as sent
     auto add = [&](const std::string& capability, int n) {
         changes.emplace_back();
@@ -539,6 +544,7 @@ void DiffScreen::setColors(std::string& out, int f, int b)
     if (reset) add(caps.me, -1);
     if (want_bold && !tbold) add(caps.md, -1);
     if (want_reverse && !treverse) add(caps.mr, -1);
+    if (want_underline && !tunderline) add(caps.us, -1);
     static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
     auto color = [&](int c) {
         int n = caps.ansi_colors ? ansi[c & 7] : c & 7;
@@ -548,6 +554,7 @@ void DiffScreen::setColors(std::string& out, int f, int b)
     if (b != tbg && !caps.setbg.empty()) add(caps.setbg, color(b));
     tbold = want_bold;
     treverse = want_reverse;
+    tunderline = want_underline;
     tfg = f;
     tbg = b;
     sendAttributes(out, changes, reset);

@@ -12,7 +12,7 @@
 // What the terminal description offers, "" or false where it has nothing.
 struct TermCaps {
     std::string cm, cl, vi, ve, md, me, setfg, setbg;
-    std::string mr;                         // reverse video, or standout
+    std::string mr, us;                     // reverse video (or standout), underline
     std::string insert;                     // one blank inserted at the cursor (ic, or IC of 1)
     std::string nd, le, right, column, up;  // cursor motions: RI right, ch column
     std::string erase;                      // ec: blanks in the colours in use
@@ -96,5 +96,5 @@ private:
     int clear_fg = 7, clear_bg = 0;
     // The terminal's state; 0 or -1: not known.
     int trow = 0, tcol = 0, tfg = -1, tbg = -1, tvisible = -1;
-    bool tbold = false, treverse = false;
+    bool tbold = false, treverse = false, tunderline = false;
 };

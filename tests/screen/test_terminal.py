@@ -52,7 +52,7 @@ def test_the_last_cell_goes_in_by_insertion_where_writing_it_would_scroll(progra
 MENU = b"0First\t/a\t127.0.0.1\t70\r\n0Second\t/b\t127.0.0.1\t70\r\niAbout\t\th\t1\r\n.\r\n"
 
 
-def test_without_colours_bars_and_lines_are_reverse_video_and_the_page_is_not(program):
+def test_without_colours_bars_lines_and_fields_stand_out_and_the_page_does_not(program):
     with GopherServer({"/m": MENU}) as srv:
         p = program(["127.0.0.1:%d/1/m" % srv.port], term="vt100")
         reverse = lambda row, col: p.screen.buffer[row - 1][col - 1].reverse
@@ -61,6 +61,9 @@ def test_without_colours_bars_and_lines_are_reverse_video_and_the_page_is_not(pr
         assert not any(reverse(r, c) for r in (5, 6, 12) for c in range(1, 81)), p.dump()
         assert not reverse(4, 1) and not reverse(4, 80), "the frame is no bar"
         assert all(reverse(1, c) and reverse(25, c) for c in range(1, 81)), "title and status"
+        underlined = lambda row, col: p.screen.buffer[row - 1][col - 1].underscore
+        assert all(reverse(2, c) and underlined(2, c) for c in range(2, 80)), "the address field"
+        assert not underlined(4, 3)
         press(p, "down")
         p.wait_until(lambda p: bar_on(5) and not any(reverse(4, c) for c in range(1, 81)),
                      what="the bar on the second link")

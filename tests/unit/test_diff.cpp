@@ -454,17 +454,17 @@ TEST(DiffScreen, WideCharactersNeverLeaveHalves)
 
 }  // namespace
 
-// A selection bar, a page line, a label and a status line: each change of
-// attributes is one sequence; without colours the bar and the status line
-// are reverse video, the page is not.
+// A selection bar, a page line, a label, a status line and a field: each
+// change of attributes is one sequence; without colours the bar and the
+// status line are reverse video, the page is not, the field is underlined.
 TEST(DiffScreen, AttributesChangeInOneSequence)
 {
     struct Case {
         const char* term;
         std::string bytes;
     } cases[] = {
-        {"xterm", "\r\n\x1b[1;37;42ma\x1b[0;37;44mb\x1b[1;30;41mc\x1b[0;30;46md"},
-        {"vt100", "\x1b[2;1H\x1b[1;7ma\x1b[0mb\x1b[1;7mc\x1b[0;7md"},
+        {"xterm", "\r\n\x1b[1;37;42ma\x1b[0;37;44mb\x1b[1;30;41mc\x1b[0;30;46md\x1b[1;37;41me"},
+        {"vt100", "\x1b[2;1H\x1b[1;7ma\x1b[0mb\x1b[1;7mc\x1b[0;7md\x1b[1;4me"},
     };
     for (auto& c : cases) {
         DiffScreen screen(Caps(c.term), 10, 4);
@@ -479,6 +479,7 @@ TEST(DiffScreen, AttributesChangeInOneSequence)
         screen.colors(7, 1), screen.write("b");
         screen.colors(8, 4), screen.write("c");
         screen.colors(0, 3), screen.write("d");
+        screen.colors(15, 12), screen.write("e");
         screen.render(out);
         EXPECT_EQ(out, c.bytes) << c.term;
     }
