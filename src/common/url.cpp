@@ -1,5 +1,6 @@
 #include "common/url.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -62,14 +63,37 @@ std::string PortText(std::string_view port)
     return value == 0 ? "70" : NumberText(value);
 }
 
+// Where the server ends: a name runs to the first ":" or "/"; an address
+// in brackets, closed before any "/", must be followed by one of them or by
+// nothing. npos: brackets that make the locator invalid.
+size_t ReadServer(std::string_view locator, std::string& server)
+{
+    size_t end = 0;
+    std::string_view name;
+    if (locator.empty() || locator[0] != '[') {
+        end = std::min(locator.find_first_of(":/"), locator.size());
+        name = locator.substr(0, end);
+    } else {
+        end = locator.find_first_of("]/");
+        if (end == locator.npos || locator[end] != ']' || end == 1) return locator.npos;
+        name = locator.substr(1, end - 1);
+        if (++end < locator.size() && locator[end] != ':' && locator[end] != '/')
+            return locator.npos;
+    }
+    for (char c : name) server += LowerCase(c);
+    return end;
+}
+
 UrlParts SplitUrl(std::string_view locator)
 {
     locator = TrimSpaces(locator);
     if (StartsWithNoCase(locator, "gopher://")) locator.remove_prefix(9);
     UrlParts parts;
-    size_t i = 0;
-    for (; i < locator.size() && locator[i] != ':' && locator[i] != '/'; ++i)
-        parts.server += LowerCase(locator[i]);
+    size_t i = ReadServer(locator, parts.server);
+    if (i == locator.npos) {
+        parts.server.clear();
+        i = locator.size();
+    }
     if (i < locator.size() && locator[i] == ':') {
         size_t slash = locator.find('/', i + 1);
         if (slash == locator.npos) slash = locator.size();
@@ -150,9 +174,15 @@ bool IsValidUrl(std::string_view locator)
 std::string NormalizeUrl(std::string_view locator)
 {
     UrlParts parts = SplitUrl(locator);
-    std::string normal = parts.server;
+    std::string normal = LocatorHost(parts.server);
     if (LeadingNumber(parts.port) != 70) normal += ":" + parts.port;
     return normal + "/" + parts.type + parts.selector;
+}
+
+std::string LocatorHost(std::string_view host)
+{
+    if (host.find(':') == host.npos && (host.empty() || host[0] != '[')) return std::string(host);
+    return "[" + std::string(host) + "]";
 }
 
 bool IsNonGopherLink(std::string_view locator)

@@ -1,4 +1,6 @@
 // Gopher locators: [gopher://]server[:port][/[type[selector]]], kept as text.
+// The server is a name or an address, an IPv6 address in brackets:
+// [::1]:7070/0/x.
 #pragma once
 #include <string>
 #include <string_view>
@@ -8,6 +10,9 @@
 std::string GetUrlPart(std::string_view locator, std::string_view key);
 bool IsValidUrl(std::string_view locator);
 std::string NormalizeUrl(std::string_view locator);
+// A host as locators and CONNECT lines write it: an IPv6 address (it holds
+// a ":"), or a host that begins with "[", in brackets.
+std::string LocatorHost(std::string_view host);
 // A menu link to another protocol: the selector starts with "url:" or "/url:".
 bool IsNonGopherLink(std::string_view locator);
 

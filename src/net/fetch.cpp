@@ -36,8 +36,9 @@ std::string LowerCase(std::string text)
     return text;
 }
 
-// The cached address of name, its entry moved to the front; "" when none.
-std::string CachedAddress(const std::string& name)
+// The cached addresses of name, its entry moved to the front; none when
+// there is no fresh entry.
+std::vector<std::string> CachedAddresses(const std::string& name)
 {
     std::string lower = LowerCase(name);
     for (int i = 0; i < 20; ++i) {
@@ -45,9 +46,9 @@ std::string CachedAddress(const std::string& name)
         if (entry.name != lower || std::fabs(NowSeconds() - entry.time) >= CacheFreshSeconds)
             continue;
         std::rotate(HostCache, HostCache + i, HostCache + i + 1);
-        return HostCache[0].address;
+        return HostCache[0].addresses;
     }
-    return "";
+    return {};
 }
 
 std::string AmountText(int64_t bytes)
@@ -116,20 +117,22 @@ void SendRequest(chi::socket& connection, const std::string& selector, const std
     }
 }
 
-void FetchOverNetwork(const std::string& address, int target_port, const std::string& host,
-                      int port, const std::string& selector, const std::string& query,
+void FetchOverNetwork(chi::socket& connection, const std::vector<std::string>& addresses,
+                      int target_port, const std::string& host, int port,
+                      const std::string& selector, const std::string& query,
                       const ByteSink& sink)
 {
     double last_progress = NowSeconds();
-    ShowMessage("Connecting to " + address + "...", 0);
-    chi::socket connection;
-    int status = connection.connect_to(address, target_port, UserPressedEscape);
+    int status = connection.connect_to(addresses, target_port, UserPressedEscape,
+                                       [](const std::string& address) {
+                                           ShowMessage("Connecting to " + address + "...", 0);
+                                       });
     if (status == chi::gave_up) {
         FetchInterrupted = true;
         return;
     }
     if (status != 0) QuitProgram("Network error: " + chi::status_text(status));
-    ShowMessage("Waiting for data from " + address + "...", 0);
+    ShowMessage("Waiting for data from " + connection.peer() + "...", 0);
     Transfer transfer(connection);
     if (ProxyHost.empty() || OpenProxyTunnel(transfer, host, port)) {
         SendRequest(connection, selector, query);
@@ -140,6 +143,24 @@ void FetchOverNetwork(const std::string& address, int target_port, const std::st
     Pause(1);
 }
 
+// The addresses of target, with the "Resolving..." box unless it is an
+// address itself; the status of ResolveHost.
+int FindAddresses(const std::string& target, std::vector<std::string>& addresses)
+{
+    addresses = {target};
+    if (IsIPv4Address(target) || chi::is_ipv6_address(target)) return 0;
+    ShowMessage("Resolving...", 0);
+    return ResolveHost(target, addresses, UserPressedEscape);
+}
+
+// Nothing was fetched: the page held stays, and the loop goes back or asks.
+void SkipFetch(const std::string& why)
+{
+    ShowMessage(why, 1000);
+    HistoryMark = DoNotHistorize;
+    SkipView = true;
+}
+
 }  // namespace
 
 void FetchResource(const std::string& host, int port, const std::string& selector,
@@ -147,40 +168,39 @@ void FetchResource(const std::string& host, int port, const std::string& selecto
 {
     const std::string& target = ProxyHost.empty() ? host : ProxyHost;
     int target_port = ProxyHost.empty() ? port : ProxyPort;
-    bool unresolved = false;
-    std::string address = target;
     FetchInterrupted = FetchTooLarge = false;
     FetchFailure = 0;
-    if (!SkipView && !IsIPv4Address(target)) {
-        ShowMessage("Resolving...", 0);
-        address = ResolveHost(target, UserPressedEscape);
-        if (address == "!1") {
-            ShowMessage("ERROR: Failed to resolve host!", 1000);
-            HistoryMark = DoNotHistorize;
-            SkipView = unresolved = true;
-        }
+    if (SkipView) {
+        SkipView = false;
+        return;
     }
-    if (!SkipView) {
-        FileBuffer.renew(1024);
-        FileSize = 0;
-        // Escape while resolving ends the fetch as Escape in the transfer does.
-        if (address.empty()) FetchInterrupted = true;
-        else FetchOverNetwork(address, target_port, host, port, selector, query, sink);
-    }
-    SkipView = unresolved;
+    std::vector<std::string> addresses;
+    int found = FindAddresses(target, addresses);
+    if (found == 2) return SkipFetch("ERROR: Failed to resolve host!");
+    chi::socket connection;
+    if (found == chi::no_thread || !connection.running())
+        return SkipFetch("ERROR: Failed to start a thread!");
+    FileBuffer.renew(1024);
+    FileSize = 0;
+    // Escape while resolving ends the fetch as Escape in the transfer does.
+    if (found == chi::gave_up) FetchInterrupted = true;
+    else FetchOverNetwork(connection, addresses, target_port, host, port, selector, query, sink);
 }
 
-std::string ResolveHost(const std::string& name, const std::function<bool()>& give_up)
+int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
+                const std::function<bool()>& give_up)
 {
-    std::string address = name.empty() ? "" : CachedAddress(name);
-    if (!address.empty()) return address;
-    uint32_t found;
-    if (!chi::resolve_ipv4_unless(name, give_up, found)) return "";
-    if (found == 0 || found == 0xffffffffu) return "!1";
-    address = FormatIPv4(found);
+    addresses = name.empty() ? std::vector<std::string>() : CachedAddresses(name);
+    if (!addresses.empty()) return 0;
+    int status = chi::resolve_unless(name, give_up, addresses);
+    std::erase_if(addresses, [](const std::string& a) {
+        return a == "0.0.0.0" || a == "255.255.255.255";
+    });
+    if (status != 0) return status;
+    if (addresses.empty()) return 2;
     std::move_backward(HostCache, HostCache + 19, HostCache + 20);
-    HostCache[0] = {LowerCase(name), address, NowSeconds()};
-    return address;
+    HostCache[0] = {LowerCase(name), addresses, NowSeconds()};
+    return 0;
 }
 
 bool IsIPv4Address(const std::string& text)
@@ -198,13 +218,6 @@ bool IsIPv4Address(const std::string& text)
         }
     }
     return std::all_of(groups, groups + 4, [](int g) { return g <= 255; });
-}
-
-std::string FormatIPv4(uint32_t address)
-{
-    const unsigned char* octet = reinterpret_cast<const unsigned char*>(&address);
-    return std::to_string(octet[0]) + "." + std::to_string(octet[1]) + "." +
-           std::to_string(octet[2]) + "." + std::to_string(octet[3]);
 }
 
 void ShowProgress(int64_t bytes)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "net/byte_array.h"
 
@@ -28,7 +29,8 @@ constexpr int64_t ViewLimit = int64_t(1) << 30;
 using ByteSink = std::function<bool(const char* bytes, size_t count)>;
 
 struct HostCacheEntry {
-    std::string name, address;
+    std::string name;
+    std::vector<std::string> addresses;  // in the order they are tried
     double time = 0;
 };
 extern HostCacheEntry HostCache[20];  // most recently used first
@@ -37,8 +39,10 @@ extern HostCacheEntry HostCache[20];  // most recently used first
 // empty and memory does not grow with the resource.
 void FetchResource(const std::string& host, int port, const std::string& selector,
                    const std::string& query, const ByteSink& sink = {});
-// "!1" when not found; "" when give_up said yes before the answer came.
-std::string ResolveHost(const std::string& name, const std::function<bool()>& give_up = {});
+// The addresses of name, in the order they are tried: 0 found; 2 nothing
+// found; chi::gave_up when give_up said yes before the answer came;
+// chi::no_thread when the lookup could not be started.
+int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
+                const std::function<bool()>& give_up = {});
 bool IsIPv4Address(const std::string& text);
-std::string FormatIPv4(uint32_t address);
 void ShowProgress(int64_t bytes);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/state.h"
+#include "common/url.h"
 #include "screen/terminal.h"
 
 namespace {
@@ -28,7 +29,8 @@ std::string ReadProxyLine(Transfer& transfer)
 
 void SendConnectRequest(chi::socket& connection, const std::string& host, int port)
 {
-    connection.queue_line("CONNECT " + host + ":" + std::to_string(port) + " HTTP/1.0");
+    std::string target = LocatorHost(host) + ":" + std::to_string(port);
+    connection.queue_line("CONNECT " + target + " HTTP/1.0");
     connection.queue_line("User-agent: Tallowmarten v0.83");
     if (!ProxyAuth.empty())
         connection.queue_line("Proxy-authorization: Basic " + Base64Encode(ProxyAuth));

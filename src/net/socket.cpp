@@ -2,10 +2,6 @@
 // fetch and the proxy tunnel make on it.
 #include "net/socket.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +13,9 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <system_error>
+
+#include "net/race.h"
 
 namespace chi {
 
@@ -27,7 +26,6 @@ constexpr int ChunkBytes = 256 * 1024;  // most bytes moved per recv or send
 // The receive thread waits while this much is unread, so a fast server
 // cannot make the buffer hold a second copy of the resource.
 constexpr int UnreadLimit = 1024 * 1024;
-constexpr int ConnectLimitMs = 20000;
 // A disconnect stops waiting for the queue once no byte has left for this long.
 constexpr auto SendStallLimit = std::chrono::milliseconds(1000);
 
@@ -36,54 +34,6 @@ const char* const StatusTexts[] = {
     "Failed connection",  "Failed to reuse socket", "Failed to bind socket",
     "Failed listening",
 };
-
-constexpr int GiveUpSliceMs = 100;
-
-enum class Connected { yes, no, given_up };
-
-// Connects a blocking socket, giving up after limit_ms or when give_up says
-// so; the socket is left blocking again.
-Connected ConnectWithin(int fd, const sockaddr_in& address, int limit_ms,
-                        const give_up_check& give_up)
-{
-    int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return Connected::no;
-    int result = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    if (result != 0 && errno != EINPROGRESS) return Connected::no;
-    if (result != 0) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
-        pollfd watch{fd, POLLOUT, 0};
-        for (;;) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            int ready = poll(&watch, 1, std::clamp<int>(left.count(), 0, GiveUpSliceMs));
-            if (ready > 0) break;
-            if (ready < 0 && errno != EINTR) return Connected::no;
-            if (give_up && give_up()) return Connected::given_up;
-            if (ready == 0 && left.count() <= 0) return Connected::no;
-        }
-        int error = 0;
-        socklen_t length = sizeof error;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-            return Connected::no;
-    }
-    return fcntl(fd, F_SETFL, flags) == 0 ? Connected::yes : Connected::no;
-}
-
-// A lookup that its waiter may leave: the thread keeps the job alive.
-struct Lookup {
-    std::mutex lock;
-    std::condition_variable done_signal;
-    bool done = false;
-    uint32_t address = INADDR_NONE;
-};
-
-std::string HostPart(std::string host)
-{
-    const std::string scheme = "http://";
-    while (host.compare(0, scheme.size(), scheme) == 0) host.erase(0, scheme.size());
-    return host.substr(0, host.find('/'));
-}
 
 // Where in arrived the first delimiter of text + arrived ends (npos: none),
 // text holding none. Only its last delimiter length - 1 bytes can start one.
@@ -107,51 +57,6 @@ std::string status_text(int code)
     return StatusTexts[code];
 }
 
-uint32_t resolve_ipv4(const std::string& host)
-{
-    in_addr_t dotted = inet_addr(host.c_str());
-    if (dotted != INADDR_NONE) return dotted;
-    // The reentrant lookup: an abandoned one may still run on its thread.
-    hostent entry, *found = nullptr;
-    std::vector<char> scratch(1024);
-    int error = 0;
-    while (gethostbyname_r(HostPart(host).c_str(), &entry, scratch.data(), scratch.size(), &found,
-                           &error) == ERANGE)
-        scratch.resize(2 * scratch.size());
-    if (!found || found->h_addrtype != AF_INET || found->h_length != 4 || !found->h_addr_list[0])
-        return INADDR_NONE;
-    uint32_t address;
-    std::memcpy(&address, found->h_addr_list[0], 4);
-    return address;
-}
-
-bool resolve_ipv4_unless(const std::string& host, const give_up_check& give_up,
-                         uint32_t& address)
-{
-    auto lookup = std::make_shared<Lookup>();
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    std::thread([lookup, host] {
-        uint32_t found = resolve_ipv4(host);
-        std::lock_guard<std::mutex> hold(lookup->lock);
-        lookup->address = found;
-        lookup->done = true;
-        lookup->done_signal.notify_all();
-    }).detach();
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    std::unique_lock<std::mutex> hold(lookup->lock);
-    while (!lookup->done_signal.wait_for(hold, std::chrono::milliseconds(GiveUpSliceMs),
-                                         [&] { return lookup->done; })) {
-        hold.unlock();
-        bool leave = give_up && give_up();
-        hold.lock();
-        if (leave && !lookup->done) return false;
-    }
-    address = lookup->address;
-    return true;
-}
-
 socket::socket() : send_queue(InitialCapacity), recv_buffer(InitialCapacity)
 {
     // Signals are for the main thread: its handlers must not land here, and a
@@ -159,8 +64,12 @@ socket::socket() : send_queue(InitialCapacity), recv_buffer(InitialCapacity)
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    recv_thread = std::thread(&socket::receive_loop, this);
-    send_thread = std::thread(&socket::send_loop, this);
+    try {
+        recv_thread = std::thread(&socket::receive_loop, this);
+        send_thread = std::thread(&socket::send_loop, this);
+    } catch (const std::system_error&) {
+        // Left unconnected: connect_to says no_thread.
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
@@ -172,41 +81,49 @@ socket::~socket()
     recv_ready.notify_all();
     { std::lock_guard<std::mutex> lock(send_lock); }
     send_ready.notify_all();
-    recv_thread.join();
-    send_thread.join();
+    if (recv_thread.joinable()) recv_thread.join();
+    if (send_thread.joinable()) send_thread.join();
     if (owned_handle != -1) close(owned_handle);
 }
 
 int socket::connect_to(const std::string& host, int port, const give_up_check& give_up)
 {
-    uint32_t address = resolve_ipv4(host);
-    if (address == INADDR_NONE) return 2;
-    if (port < 1 || port > 65535) return 3;
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return 1;
-    int one = 1;
-    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
-        close(fd);
-        return 4;
-    }
-    peer_address = sockaddr_in{};
-    peer_address.sin_family = AF_INET;
-    peer_address.sin_port = htons(uint16_t(port));
-    peer_address.sin_addr.s_addr = address;
-    Connected connected = ConnectWithin(fd, peer_address, ConnectLimitMs, give_up);
-    if (connected != Connected::yes) {
-        close(fd);
-        return connected == Connected::given_up ? gave_up : 3;
-    }
-    owned_handle = fd;
+    return connect_to(address_list{host}, port, give_up);
+}
+
+int socket::connect_to(const address_list& hosts, int port, const give_up_check& give_up,
+                       const attempt_notice& attempting)
+{
+    if (!running()) return no_thread;
+    std::vector<endpoint> endpoints;
+    for (const std::string& host : hosts)
+        for (const std::string& address : resolve(host)) endpoints.push_back({address, port});
+    if (endpoints.empty()) return 2;
+    race_rules rules;
+    rules.give_up = give_up;
+    if (attempting) rules.attempting = [&](const endpoint& e) { attempting(e.address); };
+    race_result race = race_connections(endpoints, rules);
+    if (race.status != 0) return race.status;
+    peer_address = endpoints[race.winner].address;
+    owned_handle = race.fd;
     {
         std::lock_guard<std::mutex> r(recv_lock);
         std::lock_guard<std::mutex> s(send_lock);
-        handle = fd;
+        handle = race.fd;
     }
     recv_ready.notify_all();
     send_ready.notify_all();
     return 0;
+}
+
+bool socket::running() const
+{
+    return recv_thread.joinable() && send_thread.joinable();
+}
+
+const std::string& socket::peer() const
+{
+    return peer_address;
 }
 
 int socket::queue_bytes(const void* data, int count)
@@ -247,7 +164,10 @@ void socket::send_loop()
         lock.lock();
         if (sent < 0 && (error == EINTR || error == EAGAIN)) continue;
         if (sent <= 0) {
-            if (sent < 0) failed_with = error;
+            // The receive's failure says why better: after a reset a send
+            // may fail with EPIPE only.
+            int none = 0;
+            if (sent < 0) failed_with.compare_exchange_strong(none, error);
             send_start = send_end = 0;
             lock.unlock();
             disconnect();

@@ -1,8 +1,6 @@
 // A TCP client connection served by two background threads: one receives
 // into a growable buffer, one drains a growable send queue.
 #pragma once
-#include <netinet/in.h>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -12,13 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "net/resolve.h"
+
 namespace chi {
 
-// Asked every tenth of a second while a lookup or a connect waits: true
-// abandons the wait.
-using give_up_check = std::function<bool()>;
-// connect_to: give_up said yes before the connection was made. No text.
-constexpr int gave_up = 7;
+// Told of each address as the connect starts trying it.
+using attempt_notice = std::function<void(const std::string& address)>;
 
 class socket {
 public:
@@ -28,8 +25,16 @@ public:
     socket& operator=(const socket&) = delete;
 
     // 0 connected; 1 no socket; 2 host not found; 3 connect failed, timed
-    // out or port outside 1..65535; 4 address reuse refused; gave_up.
+    // out or port outside 1..65535; 4 address reuse refused; gave_up;
+    // no_thread when the object's threads could not be started.
     int connect_to(const std::string& host, int port, const give_up_check& give_up = {});
+    // Every address of every host in the list, raced (race_connections).
+    int connect_to(const address_list& hosts, int port, const give_up_check& give_up = {},
+                   const attempt_notice& attempting = {});
+    // Both threads run: false leaves the object unconnected for good.
+    bool running() const;
+    // The numeric address connected to, as the list wrote it.
+    const std::string& peer() const;
     int queue_bytes(const void* data, int count);
     bool queue_line(const std::string& text);
     // timeout_ms -1: one attempt; 0: no limit; > 0: at most that long. count
@@ -65,7 +70,7 @@ private:
     std::atomic<int> recv_start{0}, recv_end{0};
     mutable std::mutex recv_lock;
     std::condition_variable recv_ready;
-    sockaddr_in peer_address{};
+    std::string peer_address;
     std::atomic<int> handle{-1};
     std::atomic<int> quit{0};
     std::atomic<int> failed_with{0};
@@ -74,12 +79,5 @@ private:
 };
 
 std::string status_text(int code);
-// Network byte order; all bits set when the host is not found.
-uint32_t resolve_ipv4(const std::string& host);
-// resolve_ipv4 on a thread of its own, so that give_up (if any) is asked
-// while the resolver takes its time; false when it said yes first (the
-// lookup then ends unseen).
-bool resolve_ipv4_unless(const std::string& host, const give_up_check& give_up,
-                         uint32_t& address);
 
 }  // namespace chi

@@ -57,6 +57,8 @@ std::string ProxyHostOf(std::string_view value)
     value = TrimSpaces(value);
     if (StartsWithNoCase(value, "http://")) value.remove_prefix(7);
     if (!value.empty() && value.back() == '/') value.remove_suffix(1);
+    if (value.size() > 2 && value.front() == '[' && value.back() == ']')
+        value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
 

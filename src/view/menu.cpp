@@ -168,14 +168,14 @@ std::string MenuStatusText(const Menu& menu, long selected)
     MenuEntry link = menu.entry(selected);
     if (StartsWithNoCase(link.selector, "url:"))
         return "URL: " + std::string(link.selector.substr(4));
-    std::string status = "URL: gopher://" + std::string(link.host);
+    std::string status = "URL: gopher://" + LocatorHost(link.host);
     if (link.port != 70) status += ":" + std::to_string(link.port);
     return status + "/" + link.type + std::string(link.selector);
 }
 
 std::string LinkLocator(const MenuEntry& link)
 {
-    return std::string(link.host) + ":" + std::to_string(link.port) + "/" + link.type +
+    return LocatorHost(link.host) + ":" + std::to_string(link.port) + "/" + link.type +
            std::string(link.selector);
 }
 

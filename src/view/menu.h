@@ -49,7 +49,8 @@ Menu ReadMenu(std::string_view response, int width);
 // information or error line's text.
 std::string DisplayText(const MenuEntry& entry, int width);
 std::string MenuStatusText(const Menu& menu, long selected);
-// Where Enter on a link leads: host, ":", port, "/", type, selector.
+// Where Enter on a link leads: host (an IPv6 address in brackets), ":",
+// port, "/", type, selector.
 std::string LinkLocator(const MenuEntry& entry);
 
 // The first item shown (top) and the selected link (0: none).

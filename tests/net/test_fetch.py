@@ -4,16 +4,14 @@
 # output.
 import os
 import resource
-import select
 import signal
-import socket
 import time
 
 import pexpect
 
 from fixtures.gopher_server import GopherServer, Reset, Slow, Stall, Stream
 from fixtures.screen import Program, binary
-from fixtures.loopback import free_port
+from fixtures.loopback import Blackhole, free_port
 from screen.browsing import field_shows, press, type_field, wait_message
 
 BOX_TEXT = (14, 4)   # yellow on blue
@@ -53,30 +51,6 @@ def test_refused_connection_ends_the_program():
     with Program(["gopher://127.0.0.1:%d/0/" % port]) as p:
         assert p.wait_exit(timeout=30) == 1
         assert b"Network error: Failed connection" in p.output()
-
-
-class Blackhole:
-    """A loopback port whose connects hang: its listener's queue is full and
-    never accepted from, so new handshakes go unanswered."""
-
-    def __enter__(self):
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(0)
-        self.port = self.listener.getsockname()[1]
-        self.fillers = []
-        while True:
-            s = socket.socket()
-            s.setblocking(False)
-            s.connect_ex(("127.0.0.1", self.port))
-            self.fillers.append(s)
-            if select.select([], [s], [], 0.2)[1] == [] or len(self.fillers) > 8:
-                return self
-
-    def __exit__(self, *exc):
-        for s in self.fillers:
-            s.close()
-        self.listener.close()
 
 
 def test_escape_gives_up_a_connect_that_hangs():

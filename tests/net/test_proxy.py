@@ -12,21 +12,10 @@ import pytest
 from fixtures.gopher_server import GopherServer
 from fixtures.proxy import ConnectProxy
 from fixtures.batch import SAVED, run
-from fixtures.loopback import free_port
+from fixtures.loopback import free_port, wait_listening
 
 REQUEST = b"CONNECT %s HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n"
 WAITING = ["Connecting to 127.0.0.1...", "Waiting for data from 127.0.0.1..."]
-
-
-def wait_listening(port, timeout=5):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        try:
-            socket.create_connection(("127.0.0.1", port), timeout=1).close()
-            return
-        except OSError:
-            time.sleep(0.05)
-    raise RuntimeError("nothing listens on port %d" % port)
 
 
 @pytest.fixture

@@ -1,9 +1,11 @@
-// For the socket, fetch and proxy tests: a one-connection server on 127.0.0.1 that
-// runs a script on the connection it accepts, and the reads and writes such
-// scripts make. Everything gives up after a few seconds.
+// For the socket, race, fetch and proxy tests: a one-connection server on
+// 127.0.0.1 that runs a script on the connection it accepts, ports that
+// refuse or hang, and the reads and writes such scripts make. Everything
+// gives up after a few seconds.
 #pragma once
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // Bytes until text ends with delimiter, the client ends its stream, or 5 s
 // pass without a byte.
@@ -47,20 +50,71 @@ inline void SendAll(int fd, const std::string& bytes)
     }
 }
 
-// A socket listening on a loopback port of the system's choice.
-inline int LoopbackListener(int backlog, int& port)
+// A socket bound to a loopback port on address ("127.0.0.1" or "::1"), at
+// or, when at is 0, of the system's choice, listening unless backlog is
+// negative; -1 when the port cannot be had.
+inline int LoopbackListener(int backlog, int& port, const char* address = "127.0.0.1",
+                            int at = 0)
 {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(listener, reinterpret_cast<sockaddr*>(&address), length);
-    listen(listener, backlog);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return listener;
+    addrinfo hints{}, *found = nullptr;
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_socktype = SOCK_STREAM;
+    if (getaddrinfo(address, std::to_string(at).c_str(), &hints, &found) != 0) return -1;
+    int fd = ::socket(found->ai_family, SOCK_STREAM, 0);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    int taken = bind(fd, found->ai_addr, found->ai_addrlen);
+    freeaddrinfo(found);
+    if (taken != 0) {
+        close(fd);
+        return -1;
+    }
+    if (backlog >= 0) listen(fd, backlog);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    port = ntohs(bound.ss_family == AF_INET6
+                     ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                     : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return fd;
 }
+
+// A loopback port whose connects hang: its listener's queue is full and
+// never accepted from, so new handshakes go unanswered. held() is false
+// when the port asked for was taken.
+class HangingPort {
+public:
+    explicit HangingPort(const char* address = "127.0.0.1", int at = 0)
+    {
+        listener = LoopbackListener(0, port, address, at);
+        if (listener < 0) return;
+        addrinfo hints{}, *found = nullptr;
+        hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+        hints.ai_socktype = SOCK_STREAM;
+        getaddrinfo(address, std::to_string(port).c_str(), &hints, &found);
+        for (bool answered = true; answered && fillers.size() < 8;) {
+            int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, found->ai_addr, found->ai_addrlen);
+            pollfd watch{fd, POLLOUT, 0};
+            answered = poll(&watch, 1, 200) > 0;
+            fillers.push_back(fd);
+        }
+        freeaddrinfo(found);
+    }
+    ~HangingPort()
+    {
+        for (int fd : fillers) close(fd);
+        if (listener >= 0) close(listener);
+    }
+    HangingPort(const HangingPort&) = delete;
+    HangingPort& operator=(const HangingPort&) = delete;
+
+    bool held() const { return listener >= 0; }
+
+    int port = 0;
+
+private:
+    int listener = -1;
+    std::vector<int> fillers;
+};
 
 // Serves connections one after the other, running script on each; every
 // connection is closed after its script.

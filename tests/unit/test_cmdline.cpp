@@ -54,6 +54,10 @@ TEST(CommandLine, SetsLocatorAndProxy)
         {{"--proxyauth= me:pw "}, "", "", 0, " me:pw "},
         {{"--PROXYAUTH=a:b", "--proxy=http://"}, "", "", 0, "a:b"},
         {{"--proxy=p", "--proxy="}, "", "", 0, ""},
+        {{"--proxy=[::1]"}, "", "::1", 8080, ""},
+        {{"--proxy=http://[::1]/"}, "", "::1", 8080, ""},
+        {{"--proxy=::1"}, "", "::1", 8080, ""},
+        {{"--proxy=[]"}, "", "[]", 8080, ""},
     };
     for (auto& c : cases) {
         ResetCommandLineState();

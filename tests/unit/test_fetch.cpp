@@ -1,6 +1,5 @@
 #include "net/fetch.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +17,8 @@ namespace {
 
 // A name the resolver refuses without asking a server: a label of 64 bytes.
 const std::string UnresolvableName = std::string(64, 'x') + ".example";
+
+using Addresses = std::vector<std::string>;
 
 void ClearHostCache()
 {
@@ -92,12 +93,6 @@ TEST(IsIPv4Address, DottedFormRules)
     for (auto& c : cases) EXPECT_EQ(IsIPv4Address(c.text), c.dotted) << c.text;
 }
 
-TEST(FormatIPv4, OctetsInWireOrder)
-{
-    for (const char* dotted : {"192.168.0.1", "127.0.0.1", "0.0.0.0", "10.200.30.4"})
-        EXPECT_EQ(FormatIPv4(inet_addr(dotted)), dotted);
-}
-
 TEST_F(Fetch, ProgressFieldIsThirteenCharacters)
 {
     struct Case {
@@ -125,11 +120,14 @@ TEST_F(Fetch, ProgressFieldIsThirteenCharacters)
 TEST_F(Fetch, CachedNamesMatchInAnyCaseAndMoveToTheFront)
 {
     double now = NowSeconds();
-    HostCache[0] = {"a.example", "10.0.0.1", now};
-    HostCache[1] = {"b.example", "10.0.0.2", now - 599};
-    HostCache[2] = {"c.example", "10.0.0.3", now};
-    EXPECT_EQ(ResolveHost("C.Example"), "10.0.0.3");
-    EXPECT_EQ(ResolveHost("b.EXAMPLE"), "10.0.0.2");
+    HostCache[0] = {"a.example", {"10.0.0.1"}, now};
+    HostCache[1] = {"b.example", {"::2", "10.0.0.2"}, now - 599};
+    HostCache[2] = {"c.example", {"10.0.0.3"}, now};
+    Addresses found;
+    EXPECT_EQ(ResolveHost("C.Example", found), 0);
+    EXPECT_EQ(found, Addresses{"10.0.0.3"});
+    EXPECT_EQ(ResolveHost("b.EXAMPLE", found), 0);
+    EXPECT_EQ(found, (Addresses{"::2", "10.0.0.2"}));
     EXPECT_EQ(HostCache[0].name, "b.example");
     EXPECT_EQ(HostCache[1].name, "c.example");
     EXPECT_EQ(HostCache[2].name, "a.example");
@@ -139,22 +137,25 @@ TEST_F(Fetch, CachedNamesMatchInAnyCaseAndMoveToTheFront)
 TEST_F(Fetch, StaleEntryIsLookedUpAgainAndKeptBelowTheNewOne)
 {
     double now = NowSeconds();
-    HostCache[0] = {"localhost", "10.9.9.9", now - 600};
-    EXPECT_EQ(ResolveHost("LocalHost"), "127.0.0.1");
+    HostCache[0] = {"localhost", {"10.9.9.9"}, now - 600};
+    Addresses found;
+    EXPECT_EQ(ResolveHost("LocalHost", found), 0);
+    EXPECT_EQ(found, Addresses{"127.0.0.1"});
     EXPECT_EQ(HostCache[0].name, "localhost");
-    EXPECT_EQ(HostCache[0].address, "127.0.0.1");
+    EXPECT_EQ(HostCache[0].addresses, Addresses{"127.0.0.1"});
     EXPECT_EQ(HostCache[0].time, now);
-    EXPECT_EQ(HostCache[1].address, "10.9.9.9");
+    EXPECT_EQ(HostCache[1].addresses, Addresses{"10.9.9.9"});
 }
 
 TEST_F(Fetch, CacheHoldsTwentyAndFailuresAddNothing)
 {
     for (int i = 0; i < 20; ++i)
-        HostCache[i] = {"h" + std::to_string(i), "10.0.0." + std::to_string(i), NowSeconds()};
-    EXPECT_EQ(ResolveHost(UnresolvableName), "!1");
-    EXPECT_EQ(ResolveHost(""), "!1");
+        HostCache[i] = {"h" + std::to_string(i), {"10.0.0." + std::to_string(i)}, NowSeconds()};
+    Addresses found;
+    EXPECT_EQ(ResolveHost(UnresolvableName, found), 2);
+    EXPECT_EQ(ResolveHost("", found), 2);
     EXPECT_EQ(HostCache[0].name, "h0");
-    EXPECT_EQ(ResolveHost("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveHost("localhost", found), 0);
     EXPECT_EQ(HostCache[0].name, "localhost");
     EXPECT_EQ(HostCache[1].name, "h0");
     EXPECT_EQ(HostCache[19].name, "h18");  // h19 dropped
@@ -216,6 +217,20 @@ TEST_F(Fetch, HostNamesGoThroughTheCacheDottedAddressesDoNot)
     FetchResource("LOCALHOST", peer.port, "/", "");
     EXPECT_EQ(HostCache[0].name, "localhost");
     EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "y");
+}
+
+TEST_F(Fetch, ANameWhoseFirstAddressHangsIsFetchedFromTheNext)
+{
+    LoopbackPeer peer([](int fd) {
+        ReadUntil(fd, "\r\n");
+        SendAll(fd, "from the second");
+    });
+    HangingPort hanging("::1", peer.port);
+    if (!hanging.held()) GTEST_SKIP() << "the port is taken on ::1";
+    HostCache[0] = {"two.example", {"::1", "127.0.0.1"}, NowSeconds()};
+    FetchResource("two.example", peer.port, "/x", "");
+    EXPECT_FALSE(FetchInterrupted);
+    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "from the second");
 }
 
 TEST_F(Fetch, UnresolvableHostKeepsThePreviousResource)

@@ -259,6 +259,8 @@ TEST(BrowseMenu, ShowsWhereTheSelectedLinkLeads)
         {"1Docs\t/docs\tH\t7070", "URL: gopher://H:7070/1/docs"},
         {"hWeb\tURL:http://example.org/\th\t70", "URL: http://example.org/"},
         {"hWeb\t/URL:http://example.org/\th\t70", "URL: gopher://h/h/URL:http://example.org/"},
+        {"0X\t/x\t::1\t7070", "URL: gopher://[::1]:7070/0/x"},
+        {"1Root\t\t2001:db8::1\t70", "URL: gopher://[2001:db8::1]/1"},
     };
     for (auto& c : cases) {
         MemoryScreen& screen = Browse(c.response, {});
@@ -287,6 +289,9 @@ TEST(BrowseMenu, EnterFollowsTheSelectedLink)
 
     Browse("1Docs\t/docs\tH\t7070\n", {{KeyEnter}});
     EXPECT_EQ(NextURL, "H:7070/1/docs");
+
+    Browse("0X\t/x\t::1\t7070\n", {{KeyEnter}});
+    EXPECT_EQ(NextURL, "[::1]:7070/0/x");
 
     Browse("iNothing to follow", {{KeyEnter}});
     EXPECT_EQ(NextURL, "");

@@ -186,3 +186,28 @@ TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
             << c.reply;
     }
 }
+
+TEST_F(Proxy, AnIPv6TargetIsNamedInBrackets)
+{
+    UseScreen(80, 25);
+    struct Case {
+        std::string host;
+        int port;
+        std::string target;
+    } cases[] = {
+        {"::1", 7070, "[::1]:7070"},
+        {"2001:db8::1", 70, "[2001:db8::1]:70"},
+        {"10.0.0.1", 70, "10.0.0.1:70"},
+    };
+    for (auto& c : cases) {
+        std::string request;
+        {
+            std::unique_ptr<LoopbackPeer> proxy(StartProxy("HTTP/1.0 200 OK\r\n\r\n", &request));
+            chi::socket connection;
+            ASSERT_EQ(connection.connect_to("127.0.0.1", proxy->port), 0);
+            Transfer transfer(connection);
+            EXPECT_TRUE(OpenProxyTunnel(transfer, c.host, c.port));
+        }
+        EXPECT_EQ(request.substr(0, request.find("\r\n")), "CONNECT " + c.target + " HTTP/1.0");
+    }
+}

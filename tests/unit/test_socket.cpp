@@ -122,19 +122,38 @@ TEST(Socket, StatusTexts)
     for (auto& c : cases) EXPECT_EQ(chi::status_text(c.code), c.text) << c.code;
 }
 
-TEST(Socket, ResolvesDottedAddressesAndTrimsWebPrefixes)
+TEST(Socket, AddressesAreTheirOwnListsNamesAreLookedUp)
 {
     struct Case {
         std::string host;
-        uint32_t address;
+        chi::address_list addresses;
     } cases[] = {
-        {"127.0.0.1", htonl(0x7f000001)},
-        {"10.1.2.3", htonl(0x0a010203)},
-        {"localhost", htonl(0x7f000001)},
-        {"http://http://localhost/some/path", htonl(0x7f000001)},
-        {std::string(70, 'a') + ".invalid", 0xffffffffu},
+        {"127.0.0.1", {"127.0.0.1"}},
+        {"10.20.3", {"10.20.3"}},  // read as the dotted calls read it, when connecting
+        {"::1", {"::1"}},
+        {"2001:DB8::1", {"2001:DB8::1"}},
+        {"localhost", {"127.0.0.1"}},
+        {"http://http://localhost/some/path", {"127.0.0.1"}},
+        {"255.255.255.255", {}},  // the dotted calls' "none"
+        {std::string(70, 'a') + ".invalid", {}},
     };
-    for (auto& c : cases) EXPECT_EQ(chi::resolve_ipv4(c.host), c.address) << c.host;
+    for (auto& c : cases) EXPECT_EQ(chi::resolve(c.host), c.addresses) << c.host;
+}
+
+TEST(Socket, FamiliesAlternateFromTheFirstIPv6Address)
+{
+    struct Case {
+        chi::address_list given, tried;
+    } cases[] = {
+        {{}, {}},
+        {{"10.0.0.1", "10.0.0.2"}, {"10.0.0.1", "10.0.0.2"}},
+        {{"10.0.0.1", "::1"}, {"::1", "10.0.0.1"}},
+        {{"::1", "::2", "10.0.0.1", "10.0.0.2"}, {"::1", "10.0.0.1", "::2", "10.0.0.2"}},
+        {{"10.0.0.1", "10.0.0.2", "10.0.0.3", "::1"},
+         {"::1", "10.0.0.1", "10.0.0.2", "10.0.0.3"}},
+        {{"::1", "::2", "::3", "10.0.0.1"}, {"::1", "10.0.0.1", "::2", "::3"}},
+    };
+    for (auto& c : cases) EXPECT_EQ(chi::interleave_families(c.given), c.tried);
 }
 
 TEST(Socket, ConnectFailuresGiveTheirCodesAndLeaveNoDescriptor)
@@ -452,36 +471,20 @@ TEST(Socket, APeerThatEndsItsStreamIsNoFailure)
 
 TEST(Socket, ALookupOrAConnectLeftWhenGivenUp)
 {
-    uint32_t address = 0;
-    EXPECT_TRUE(chi::resolve_ipv4_unless("localhost", [] { return false; }, address));
-    EXPECT_EQ(address, inet_addr("127.0.0.1"));
-    // A listener whose queue is full and never accepted from: new
-    // handshakes go unanswered, and the connect waits until given up.
-    int port;
-    int listener = LoopbackListener(0, port);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    where.sin_port = htons(uint16_t(port));
-    std::vector<int> fillers;
-    for (bool answered = true; answered && fillers.size() < 8;) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where);
-        pollfd watch{fd, POLLOUT, 0};
-        answered = poll(&watch, 1, 200) > 0;
-        fillers.push_back(fd);
-    }
+    chi::address_list found;
+    EXPECT_EQ(chi::resolve_unless("localhost", [] { return false; }, found), 0);
+    EXPECT_EQ(found, chi::address_list{"127.0.0.1"});
+    EXPECT_EQ(chi::resolve_unless(std::string(70, 'a') + ".invalid", {}, found), 2);
+    HangingPort hanging;
     chi::socket connection;
     auto asked = std::chrono::steady_clock::now();
     FinishWithin(3, [&] {
-        EXPECT_EQ(connection.connect_to("127.0.0.1", port, [&] {
+        EXPECT_EQ(connection.connect_to("127.0.0.1", hanging.port, [&] {
             return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300);
         }), chi::gave_up);
     }, "a connect given up");
     EXPECT_TRUE(connection.closed());
     EXPECT_EQ(chi::status_text(chi::gave_up), "");
-    for (int fd : fillers) close(fd);
-    close(listener);
 }
 
 TEST(Socket, NoDescriptorStaysOpenAfterAFetch)

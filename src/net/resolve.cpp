@@ -1,0 +1,127 @@
+// Host texts to address lists: numeric addresses as they are, names through
+// the resolver for both families, ordered for the connection race.
+#include "net/resolve.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <signal.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace chi {
+
+namespace {
+
+constexpr int GiveUpSliceMs = 100;
+
+// A lookup that its waiter may leave: the thread keeps the job alive.
+struct Lookup {
+    std::mutex lock;
+    std::condition_variable done_signal;
+    bool done = false;
+    address_list addresses;
+};
+
+std::string HostPart(std::string host)
+{
+    const std::string scheme = "http://";
+    while (host.compare(0, scheme.size(), scheme) == 0) host.erase(0, scheme.size());
+    return host.substr(0, host.find('/'));
+}
+
+bool IsNumeric(const std::string& text, int family)
+{
+    addrinfo hints{}, *found = nullptr;
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST;
+    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+address_list LookUp(const std::string& name)
+{
+    addrinfo hints{}, *found = nullptr;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    address_list addresses;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &found) != 0) return addresses;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0,
+                        NI_NUMERICHOST) == 0)
+            addresses.push_back(text);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+}  // namespace
+
+bool is_ipv6_address(const std::string& text)
+{
+    return IsNumeric(text, AF_INET6);
+}
+
+// All bits set is how the IPv4 calls say "none": never an address to try.
+address_list resolve(const std::string& host)
+{
+    if (inet_addr(host.c_str()) != INADDR_NONE || is_ipv6_address(host)) return {host};
+    address_list found = LookUp(HostPart(host));
+    std::erase(found, "255.255.255.255");
+    return interleave_families(found);
+}
+
+address_list interleave_families(const address_list& addresses)
+{
+    address_list six, four, both;
+    for (const std::string& a : addresses) (a.find(':') != a.npos ? six : four).push_back(a);
+    for (size_t i = 0; i < std::max(six.size(), four.size()); ++i) {
+        if (i < six.size()) both.push_back(six[i]);
+        if (i < four.size()) both.push_back(four[i]);
+    }
+    return both;
+}
+
+int resolve_unless(const std::string& host, const give_up_check& give_up,
+                   address_list& addresses)
+{
+    auto lookup = std::make_shared<Lookup>();
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous);
+    bool started = true;
+    try {
+        std::thread([lookup, host] {
+            address_list found = resolve(host);
+            std::lock_guard<std::mutex> hold(lookup->lock);
+            lookup->addresses = std::move(found);
+            lookup->done = true;
+            lookup->done_signal.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (!started) return no_thread;
+    std::unique_lock<std::mutex> hold(lookup->lock);
+    while (!lookup->done_signal.wait_for(hold, std::chrono::milliseconds(GiveUpSliceMs),
+                                         [&] { return lookup->done; })) {
+        hold.unlock();
+        bool leave = give_up && give_up();
+        hold.lock();
+        if (leave && !lookup->done) return gave_up;
+    }
+    addresses = lookup->addresses;
+    return addresses.empty() ? 2 : 0;
+}
+
+}  // namespace chi

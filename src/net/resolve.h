@@ -1,0 +1,36 @@
+// From a host text to the addresses a connection tries, in the order it
+// tries them, and the lookup that the user may give up on.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace chi {
+
+// Asked every tenth of a second while a lookup or a connect waits: true
+// abandons the wait.
+using give_up_check = std::function<bool()>;
+// Codes beside connect_to's 0 to 4, with no text of their own: give_up said
+// yes first; a thread the work needs could not be started.
+constexpr int gave_up = 7;
+constexpr int no_thread = 8;
+
+// Numeric texts such as "127.0.0.1" and "::1".
+using address_list = std::vector<std::string>;
+
+// An IPv6 address written without brackets, a zone ("%lo") allowed.
+bool is_ipv6_address(const std::string& text);
+// An address, IPv4 (as inet_addr reads it) or IPv6, is its own list;
+// otherwise the name, leading "http://" and anything from the first "/"
+// dropped, is looked up for both families. Empty when nothing is found.
+address_list resolve(const std::string& host);
+// The first IPv6 address first, then the families alternate, each keeping
+// the order the resolver gave.
+address_list interleave_families(const address_list& addresses);
+// resolve on a thread of its own, so that give_up (if any) is asked while
+// the resolver takes its time: 0 found, 2 nothing found, gave_up (the
+// lookup then ends unseen) or no_thread.
+int resolve_unless(const std::string& host, const give_up_check& give_up,
+                   address_list& addresses);
+
+}  // namespace chi

@@ -1,0 +1,175 @@
+// The connection race over loopback ports that answer, refuse or hang, on
+// 127.0.0.1 and ::1.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "loopback_peer.h"
+#include "net/race.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum Kind { Answers, Refuses, Hangs, Unreadable };
+
+struct Place {
+    Kind kind;
+    const char* address;
+};
+
+int OpenDescriptors()
+{
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+// The endpoints of places, held open for one race.
+class Ports {
+public:
+    explicit Ports(const std::vector<Place>& places)
+    {
+        for (const Place& p : places) {
+            int port = 70;
+            if (p.kind == Hangs) {
+                hanging.push_back(std::make_unique<HangingPort>(p.address));
+                port = hanging.back()->port;
+            } else if (p.kind != Unreadable) {
+                sockets.push_back(LoopbackListener(p.kind == Answers ? 8 : -1, port, p.address));
+            }
+            endpoints.push_back({p.kind == Unreadable ? "not-an-address" : p.address, port});
+        }
+    }
+    ~Ports()
+    {
+        for (int fd : sockets) close(fd);
+    }
+
+    std::vector<chi::endpoint> endpoints;
+
+private:
+    std::vector<int> sockets;
+    std::vector<std::unique_ptr<HangingPort>> hanging;
+};
+
+struct RaceRun {
+    chi::race_result result;
+    std::vector<int> tried;          // places in the order attempts started
+    std::vector<double> started_at;  // seconds after the race began
+    double took;
+};
+
+// The race, failing the test (and ending it) when it runs past 5 s, well
+// inside the connect limit.
+RaceRun RaceOver(const Ports& ports, chi::race_rules rules)
+{
+    RaceRun run;
+    auto start = Clock::now();
+    rules.attempting = [&](const chi::endpoint& e) {
+        for (size_t i = 0; i < ports.endpoints.size(); ++i)
+            if (ports.endpoints[i].port == e.port && ports.endpoints[i].address == e.address)
+                run.tried.push_back(int(i));
+        run.started_at.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    auto done = std::async(std::launch::async, [&] {
+        return chi::race_connections(ports.endpoints, rules);
+    });
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the race did not end within 5 s";
+        std::_Exit(1);
+    }
+    run.result = done.get();
+    run.took = std::chrono::duration<double>(Clock::now() - start).count();
+    return run;
+}
+
+chi::race_rules Rules(int stagger_ms, int limit_ms = 20000)
+{
+    chi::race_rules rules;
+    rules.stagger_ms = stagger_ms;
+    rules.limit_ms = limit_ms;
+    return rules;
+}
+
+}  // namespace
+
+TEST(Race, TriesEachAddressInTurnAndTheFirstToAnswerWins)
+{
+    // A stagger of 10 s shows a next attempt started at once: waiting for
+    // it would outlast the race's 5 s bound.
+    struct Case {
+        const char* what;
+        std::vector<Place> places;
+        int stagger_ms, status, winner;
+        std::vector<int> tried;
+    } cases[] = {
+        {"one that answers", {{Answers, "127.0.0.1"}}, 250, 0, 0, {0}},
+        {"IPv6 that answers", {{Answers, "::1"}}, 250, 0, 0, {0}},
+        {"a refusal starts the next at once",
+         {{Refuses, "::1"}, {Answers, "127.0.0.1"}}, 10000, 0, 1, {0, 1}},
+        {"a hang waits the stagger", {{Hangs, "::1"}, {Answers, "127.0.0.1"}}, 300, 0, 1, {0, 1}},
+        {"hang, refuse, answer",
+         {{Hangs, "127.0.0.1"}, {Refuses, "::1"}, {Answers, "127.0.0.1"}}, 300, 0, 2, {0, 1, 2}},
+        {"two hang, the third answers",
+         {{Hangs, "::1"}, {Hangs, "127.0.0.1"}, {Answers, "::1"}}, 200, 0, 2, {0, 1, 2}},
+        {"the first answers, the rest are never tried",
+         {{Answers, "::1"}, {Hangs, "127.0.0.1"}, {Refuses, "127.0.0.1"}}, 10000, 0, 0, {0}},
+        {"an unreadable address is passed over",
+         {{Unreadable, ""}, {Answers, "127.0.0.1"}}, 10000, 0, 1, {0, 1}},
+        {"all refuse", {{Refuses, "::1"}, {Refuses, "127.0.0.1"}}, 10000, 3, -1, {0, 1}},
+        {"nothing readable", {{Unreadable, ""}}, 250, 2, -1, {0}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ports ports(c.places);
+        int before = OpenDescriptors();
+        RaceRun run = RaceOver(ports, Rules(c.stagger_ms));
+        EXPECT_EQ(run.result.status, c.status);
+        EXPECT_EQ(run.result.winner, c.winner);
+        EXPECT_EQ(run.tried, c.tried);
+        for (size_t i = 1; i < run.tried.size(); ++i) {
+            double gap = run.started_at[i] - run.started_at[i - 1];
+            if (c.places[run.tried[i - 1]].kind == Hangs) {
+                EXPECT_GE(gap, c.stagger_ms / 1000.0 - 0.01);
+            }
+        }
+        if (run.result.fd >= 0) close(run.result.fd);
+        EXPECT_EQ(OpenDescriptors(), before) << "the losers are closed";
+        std::printf("[ race ] %-45s %.3f s\n", c.what, run.took);
+    }
+}
+
+TEST(Race, HangsEndAtTheLimitOrWhenGivenUp)
+{
+    Ports ports({{Hangs, "::1"}, {Hangs, "127.0.0.1"}});
+    RaceRun limited = RaceOver(ports, Rules(100, 600));
+    EXPECT_EQ(limited.result.status, 3);
+    EXPECT_EQ(limited.tried, (std::vector<int>{0, 1}));
+    EXPECT_GE(limited.took, 0.6);
+
+    auto asked = Clock::now();
+    chi::race_rules rules = Rules(100);
+    rules.give_up = [&] { return Clock::now() - asked > std::chrono::milliseconds(300); };
+    RaceRun given_up = RaceOver(ports, rules);
+    EXPECT_EQ(given_up.result.status, chi::gave_up);
+    EXPECT_EQ(given_up.result.fd, -1);
+}
+
+TEST(Race, PortsOutsideTheRangeAndAnEmptyListFail)
+{
+    EXPECT_EQ(RaceOver(Ports({}), Rules(250)).result.status, 2);
+    for (int port : {0, -1, 65536}) {
+        Ports ports({});
+        ports.endpoints.push_back({"127.0.0.1", port});
+        EXPECT_EQ(RaceOver(ports, Rules(250)).result.status, 3) << port;
+    }
+}
