@@ -4,12 +4,14 @@
 import os
 import pwd
 import resource
+import shutil
+import tempfile
 
 import pytest
 
 from fixtures.batch import FAILED, run_with_errors
 from fixtures.gopher_server import GopherServer
-from fixtures.screen import Program
+from fixtures.screen import Program, binary
 from screen.browsing import field_shows, wait_message
 
 NO_THREAD = "ERROR: Failed to start a thread!"
@@ -28,6 +30,30 @@ def no_more_processes():
         os.setgroups([])
         os.setgid(nobody.pw_gid)
         os.setuid(nobody.pw_uid)
+
+
+def reachable_by_others(path):
+    """Whether a user other than the owner may run the program at path."""
+    path = os.path.realpath(path)
+    while path != "/":
+        if not os.stat(path).st_mode & 0o001:
+            return False
+        path = os.path.dirname(path)
+    return True
+
+
+@pytest.fixture(autouse=True)
+def binary_for_nobody(monkeypatch):
+    """The superuser's child runs as nobody: where nobody cannot reach the
+    program, a copy of it stands in a directory that anyone may enter."""
+    if os.getuid() != 0 or reachable_by_others(binary()):
+        yield
+        return
+    with tempfile.TemporaryDirectory() as place:
+        os.chmod(place, 0o755)
+        copy = shutil.copy(binary(), place)
+        monkeypatch.setenv("TMARTEN", copy)
+        yield
 
 
 @pytest.fixture
