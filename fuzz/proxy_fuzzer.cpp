@@ -1,7 +1,8 @@
 // A proxy's answer to the tunnel request, from a loopback peer in this
-// process: a status with " 200" in characters 9 to 12 opens the tunnel, the
-// header lines are echoed with "& " and what follows the empty line stays
-// for the resource. Also Base64Encode against a decoder.
+// process: "HTTP/1.x 200" and a blank line within 64 KiB open the tunnel,
+// the header lines are echoed with "& " (each to 200 bytes) and what follows
+// the blank line stays for the resource. Also Base64Encode against a
+// decoder.
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -94,24 +95,41 @@ void WaitServed()
     TheProxy.done_changed.wait(hold, [] { return TheProxy.done; });
 }
 
-// What read_line gives: up to CR LF, or all but the last two bytes at the end.
-std::string NextLine(std::string_view& rest)
+// The status line that opens the tunnel: "HTTP/1.", a digit, " 200", then
+// its end or a space.
+bool Accepts(const std::string& status)
 {
-    size_t end = rest.find("\r\n");
-    std::string line(rest.substr(0, end == rest.npos ? rest.size() : end));
-    rest.remove_prefix(end == rest.npos ? rest.size() : end + 2);
-    if (end == std::string_view::npos)
-        line = line.size() <= 2 ? "" : line.substr(0, line.size() - 2);
-    return line;
+    return status.size() >= 12 && status.compare(0, 7, "HTTP/1.") == 0 && status[7] >= '0' &&
+           status[7] <= '9' && status.compare(8, 4, " 200") == 0 &&
+           (status.size() == 12 || status[12] == ' ');
 }
 
-void CheckOpened(std::string_view rest)
+// Whether the reply opens the tunnel: lines end in LF, a CR before it not
+// kept, and the blank line that ends the header comes within 64 KiB. When
+// it does, echo is what the tunnel writes and rest what stays pending.
+bool Opens(std::string_view reply, std::string& echo, std::string_view& rest)
 {
-    std::string echo;
-    for (std::string line = "status"; !line.empty();) {
-        line = NextLine(rest);
+    std::string_view head = reply.substr(0, 64 * 1024);
+    echo.clear();
+    for (size_t at = 0, n = 0;; ++n) {
+        size_t end = head.find('\n', at);
+        if (end == head.npos) return false;
+        std::string line(head.substr(at, end - at));
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (n == 0 && !Accepts(line)) return false;
+        if (n == 0) continue;
+        if (line.size() > 200) line = line.substr(0, 200) + "...";
         echo += "& " + line + "\n";
+        if (line.empty()) {
+            rest = reply.substr(at);
+            return true;
+        }
     }
+}
+
+void CheckOpened(const std::string& echo, std::string_view rest)
+{
     CheckingScreen& screen = UseFuzzScreen(80, 25);
     chi::socket connection;
     Require(connection.connect_to("127.0.0.1", TheProxy.port) == 0, "connected to the peer");
@@ -157,13 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             "padding only at the end, one \"=\" a missing byte");
     Require(Base64Decode(encoded) == bytes, "Base64Encode decodes back");
 
-    std::string_view rest = reply;
-    std::string status = NextLine(rest);
-    std::string code = status.size() > 8 ? status.substr(8, 4) : "";
-    // Any other status ends the program, which the program tests look at.
-    if (code != " 200") return 0;
+    std::string echo;
+    std::string_view rest;
+    // Any other reply ends the program, which the program tests look at.
+    if (!Opens(reply, echo, rest)) return 0;
     Answer(reply);
-    CheckOpened(rest);
+    CheckOpened(echo, rest);
     WaitServed();
     return 0;
 }

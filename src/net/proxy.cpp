@@ -1,9 +1,10 @@
-// The CONNECT request, the proxy's verdict on its status line, and the echo
-// of the header lines that follow an acceptance.
+// The CONNECT request, the proxy's verdict on its reply, and the echo of the
+// header lines that follow an acceptance.
 #include "net/proxy.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "common/state.h"
 #include "common/url.h"
@@ -14,17 +15,54 @@ namespace {
 const char* const Base64Alphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Like read_line, but a silent proxy or Escape ends the wait.
-std::string ReadProxyLine(Transfer& transfer)
+// A reply's status line and header end within this many bytes, and each of
+// its lines is echoed to this many at most: a proxy cannot make the program
+// hold or print without bound.
+constexpr size_t HeaderLimit = 64 * 1024;
+constexpr size_t EchoLimit = 200;
+
+// One line of the reply, ended by CR LF or a bare LF (not kept). False when
+// a close, a silence, Escape or the end of budget (the bytes the reply may
+// still take) came first; the line then holds what arrived of it.
+bool ReadReplyLine(Transfer& transfer, size_t& budget, std::string& line)
 {
-    std::string line;
-    while (!transfer.interrupted && !TransferDone(transfer)) {
+    line.clear();
+    while (budget > 0 && !transfer.interrupted && !TransferDone(transfer)) {
         char c;
         if (TakeArrived(transfer, &c, 1) == 0) continue;
+        --budget;
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
         line += c;
-        if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) break;
     }
-    return line.size() <= 2 ? std::string() : line.substr(0, line.size() - 2);
+    return false;
+}
+
+// The lines up to the blank one that ends the header, which is the only
+// way a header may end; bytes after it stay pending.
+bool ReadHeader(Transfer& transfer, size_t budget, std::vector<std::string>& header)
+{
+    std::string line;
+    while (ReadReplyLine(transfer, budget, line)) {
+        if (line.empty()) return true;
+        header.push_back(line);
+    }
+    return false;
+}
+
+// "HTTP/1.", one digit, a space and exactly three digits.
+bool IsStatusLine(const std::string& line)
+{
+    auto digit = [&line](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    return line.compare(0, 7, "HTTP/1.") == 0 && digit(7) && line.size() >= 12 && line[8] == ' ' &&
+           digit(9) && digit(10) && digit(11) && (line.size() == 12 || line[12] == ' ');
+}
+
+std::string Shortened(const std::string& line)
+{
+    return line.size() <= EchoLimit ? line : line.substr(0, EchoLimit) + "...";
 }
 
 void SendConnectRequest(chi::socket& connection, const std::string& host, int port)
@@ -51,15 +89,17 @@ std::string RefusalText(const std::string& code)
 bool OpenProxyTunnel(Transfer& transfer, const std::string& host, int port)
 {
     SendConnectRequest(transfer.connection, host, port);
-    std::string status = ReadProxyLine(transfer);
+    size_t budget = HeaderLimit;
+    std::string status;
+    ReadReplyLine(transfer, budget, status);
+    std::string code = IsStatusLine(status) ? status.substr(8, 4) : "";
+    std::vector<std::string> header;
+    // A reply cut off before the end of its header accepts nothing.
+    if (code == " 200" && !ReadHeader(transfer, budget, header)) code.clear();
     if (transfer.interrupted) return false;
-    std::string code = status.size() > 8 ? status.substr(8, 4) : "";
-    if (code != " 200") QuitProgram(RefusalText(code) + status);
-    for (std::string line = status; !line.empty();) {
-        line = ReadProxyLine(transfer);
-        if (transfer.interrupted) return false;
-        WriteText("& " + line, true);
-    }
+    if (code != " 200") QuitProgram(RefusalText(code) + Shortened(status));
+    for (const std::string& line : header) WriteText("& " + Shortened(line), true);
+    WriteText("& ", true);
     return true;
 }
 

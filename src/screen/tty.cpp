@@ -511,13 +511,16 @@ void InstallSignalHandlers()
     alternate.ss_size = sizeof own_stack;
     sigaltstack(&alternate, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file size limit then fails with EFBIG, and the save
+    // reports it like a full disk.
+    signal(SIGXFSZ, SIG_IGN);
     OpenWakePipe();
     Handle(SIGWINCH, NoteResize, SA_RESTART);
     Handle(SIGCONT, NoteContinue, SA_RESTART);
     std::vector<int> signals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGTSTP, SIGABRT,
                                 SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS,
                                 SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
-                                SIGXFSZ, SIGIO,   SIGPWR,    SIGSTKFLT};
+                                SIGIO,   SIGPWR,  SIGSTKFLT};
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) signals.push_back(sig);
     for (int sig : signals) {
         struct sigaction old {};

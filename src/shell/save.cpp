@@ -3,7 +3,7 @@
 #include "shell/save.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,15 +32,19 @@ std::string TemporaryName(const std::string& name)
     return DirectoryOf(name) + ".tmarten-" + suffix;
 }
 
-// Renames without replacing; link and unlink where the file system cannot.
-bool TakeName(const std::string& from, const std::string& to)
+// So that the new name outlasts a power loss as the bytes do. A directory
+// the program may not read, or a file system that cannot flush one
+// (EINVAL), is left to the system.
+bool FlushDirectoryOf(const std::string& name)
 {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-    if (link(from.c_str(), to.c_str()) != 0) return false;
-    unlink(from.c_str());
-    return true;
+    std::string directory = DirectoryOf(name);
+    int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    bool flushed = fsync(fd) == 0 || errno == EINVAL;
+    int error = errno;
+    close(fd);
+    errno = error;
+    return flushed;
 }
 
 // A name too long for its directory would be refused only at the end.
@@ -102,17 +106,19 @@ bool NewFile::commit()
     if (fsync(fd) != 0) return fail();
     int closing = close(fd);
     fd = -1;
-    if (closing != 0 || !TakeName(temporary, name)) return fail();
-    ForgetUnfinishedFile();
+    if (closing != 0 || !NameUnfinishedFile(name)) return fail();
     temporary.clear();
-    return true;
+    if (FlushDirectoryOf(name)) return true;
+    // Not known to be kept: it must not pass for a saved file.
+    error = errno;
+    unlink(name.c_str());
+    return false;
 }
 
 bool FileExists(const std::string& name)
 {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
-    if (file) std::fclose(file);
-    return file != nullptr;
+    struct stat status;
+    return lstat(name.c_str(), &status) == 0;
 }
 
 SaveResult DownloadToFile(const std::string& name, const std::string& locator)

@@ -1,6 +1,7 @@
 // Writing a resource to a new file, byte for byte: the bytes go to a
 // temporary file beside it, which takes the name only once written whole
-// and flushed; a failure, an interrupted transfer or a signal removes it.
+// and flushed, the directory flushed after; a failure, an interrupted
+// transfer or a signal removes it.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -19,7 +20,8 @@ public:
     bool create(const std::string& name);
     bool write(const char* bytes, size_t count);
     // Flushes and closes the file, which then takes its name unless a file
-    // of that name exists by now; that one is never replaced.
+    // of that name exists by now (that one is never replaced), and flushes
+    // the directory, so that the name too outlasts a power loss.
     bool commit();
     int error = 0;  // errno of the first failure
 
@@ -29,7 +31,9 @@ private:
     int fd = -1;
 };
 
-// A file of that name can be opened for reading.
+// Something stands under that name: a file, a directory, a FIFO, a device,
+// a symlink (dangling or not). Looked at, never opened, so no FIFO or
+// device can hold the program.
 bool FileExists(const std::string& name);
 
 enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched };

@@ -78,6 +78,34 @@ def test_refusals_before_any_fetch(server, tmp_path):
     assert (tmp_path / "taken").read_bytes() == b"keep"
 
 
+def make_socket(path):
+    with socket.socket(socket.AF_UNIX) as s:
+        s.bind(str(path))
+
+
+# Looked at, never opened: a FIFO would hold the program in its open.
+TARGETS = {
+    "directory": os.mkdir,
+    "fifo": os.mkfifo,
+    "socket": make_socket,
+    "dangling symlink": lambda path: os.symlink("nowhere", path),
+    "symlink to a fifo": lambda path: (os.mkfifo(path.parent / "fifo"),
+                                       os.symlink("fifo", path)),
+}
+
+
+@pytest.mark.parametrize("kind", TARGETS)
+def test_a_target_that_exists_in_any_form_is_refused_before_any_request(server, tmp_path, kind):
+    TARGETS[kind](tmp_path / "taken")
+    before = sorted(os.listdir(tmp_path))
+    url = "gopher://127.0.0.1:%d/0/find" % server.port
+    assert run([url, "--saveto=taken"], tmp_path, timeout=10) == (
+        1, ["The specified file already exists. Please specify another one."])
+    assert server.requests == []
+    assert sorted(os.listdir(tmp_path)) == before
+    assert not os.path.exists(tmp_path / "nowhere")
+
+
 def test_failures_during_the_fetch_save_nothing(server, tmp_path):
     refused = free_port()
     cases = [
@@ -102,8 +130,9 @@ def test_a_target_that_cannot_be_created_fails_before_any_request(server, tmp_pa
 
 
 def test_write_error_removes_the_partial_file(server, tmp_path):
+    """A file size limit is a write failure, with SIGXFSZ at its default."""
     def small_files():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
 
     result = run_with_errors(["gopher://127.0.0.1:%d/9/big" % server.port, "--saveto=out"],
@@ -116,7 +145,7 @@ def test_an_endless_stream_is_written_as_it_arrives(server, tmp_path):
     """The bytes go to the file as they arrive, not to memory first: the
     stream fills the file until the file size limit stops it."""
     def limits():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (256 << 20, 256 << 20))
 
     result = run_with_errors(["gopher://127.0.0.1:%d/9/endless" % server.port,

@@ -109,19 +109,23 @@ def test_a_download_cut_by_a_reset_or_a_signal_keeps_no_file(tmp_path):
 
 def test_a_download_goes_to_its_file_as_it_arrives(tmp_path):
     """An endless stream fills the file until the file size limit stops it;
-    held in memory first, it would never reach the file."""
+    held in memory first, it would never reach the file. The limit is a
+    write failure, not the end of the program (SIGXFSZ left at its default,
+    which python itself ignores)."""
+    def limits():
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, 64 << 20))
+
     cwd = str(tmp_path) + "/"
-    limit = resource.getrlimit(resource.RLIMIT_FSIZE)
     with GopherServer({"/endless": Stream()}) as srv:
-        resource.setrlimit(resource.RLIMIT_FSIZE, (64 << 20, limit[1]))
-        try:  # the child inherits the limit, and the SIGXFSZ python ignores
-            p = Program(["127.0.0.1:%d/9/endless" % srv.port], cwd=cwd, timeout=30)
-        finally:
-            resource.setrlimit(resource.RLIMIT_FSIZE, limit)
-        with p:
+        with Program(["127.0.0.1:%d/9/endless" % srv.port], cwd=cwd, timeout=30,
+                     preexec_fn=limits) as p:
             p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
             type_field(p, 13, 23, 36, cwd, "out")
             press(p, "enter")
             wait_message(p, "An error condition occurred. The file could not be saved. "
                             "Press any key...", timeout=30)
             assert os.listdir(tmp_path) == []
+            press(p, " ")
+            locator = "127.0.0.1:%d/9/endless" % srv.port
+            p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")

@@ -96,23 +96,35 @@ MEGABYTE_HEADER = (b"HTTP/1.0 200 Connection established\r\nX-Long: " + b"y" * (
                    b"\r\nVia: fixture\r\n\r\n")
 
 
-def test_a_megabyte_proxy_header_line_is_echoed_whole_and_the_resource_saved(tmp_path):
+def test_a_megabyte_proxy_header_line_is_refused_unprinted(tmp_path):
     with ConnectProxy(MEGABYTE_HEADER, body=b"the resource") as proxy:
         done = subprocess.run([binary(), "gopher://gopher.example/0/doc",
                                "--proxy=127.0.0.1", "--proxyport=%d" % proxy.port,
                                "--saveto=out"], cwd=tmp_path, stdin=subprocess.DEVNULL,
                               capture_output=True, timeout=60)
-    assert done.returncode == 0
+    assert done.returncode == 1
     assert done.stdout.split(b"\n")[1:] == [
         b"Connecting to 127.0.0.1...", b"Waiting for data from 127.0.0.1...",
-        b"& X-Long: " + b"y" * (1 << 20), b"& Via: fixture", b"& ", b'Downloading "/doc"...',
-        b"The file has been saved successfully.", b""]
-    assert (tmp_path / "out").read_bytes() == b"the resource"
+        b"Network error: proxy rejected request -> HTTP/1.0 200 Connection established", b""]
+    assert list(tmp_path.iterdir()) == []
 
 
-def test_a_megabyte_proxy_header_line_leaves_the_screen_to_the_menu():
+# The window ends as on any proxy failure, rather than show an empty page.
+@pytest.mark.parametrize("reply", [MEGABYTE_HEADER, b"HTTP/1.1 200 OK\r\nVia: fixture\r\n"],
+                         ids=["a megabyte line", "a close"])
+def test_a_proxy_reply_without_its_end_ends_the_window_with_the_refusal(reply):
+    with ConnectProxy(reply, body=b"iBehind the proxy\t\th\t1\r\n.\r\n") as proxy:
+        with Program(["gopher://gopher.example/1/", "--proxy=127.0.0.1",
+                      "--proxyport=%d" % proxy.port], timeout=30) as p:
+            assert p.wait_exit(timeout=30) == 1
+            assert p.row(1).startswith("Network error: proxy rejected request -> HTTP/1.")
+            assert "Behind the proxy" not in p.dump()
+
+
+def test_a_long_proxy_header_line_leaves_the_screen_to_the_menu():
+    header = b"HTTP/1.0 200 OK\r\nX-Long: " + b"y" * 60000 + b"\r\nVia: fixture\r\n\r\n"
     body = b"iBehind the proxy\t\th\t1\r\n.\r\n"
-    with ConnectProxy(MEGABYTE_HEADER, body=body) as proxy:
+    with ConnectProxy(header, body=body) as proxy:
         with Program(["gopher://gopher.example/1/", "--proxy=127.0.0.1",
                       "--proxyport=%d" % proxy.port], timeout=30) as p:
             p.wait_until(lambda p: p.row(4).startswith("║ Behind the proxy ") and

@@ -121,18 +121,39 @@ def test_proxy_refusals_end_with_the_status_line(tmp_path, reply, line):
     assert os.listdir(tmp_path) == []
 
 
-@pytest.mark.parametrize("reply, echoed, saved", [
-    (b"HTTP/1.1 200 OK\r\nProxy-agent: fixture\r\nVia: 1.0 here\r\n\r\n",
-     ["& Proxy-agent: fixture", "& Via: 1.0 here", "& "], b"body"),
-    (b"HTTP/1.0 200 OK\r\n\r\n", ["& "], b"body"),
-    # A close in the middle of the header: the echo ends, nothing arrives.
-    (b"HTTP/1.0 200 OK\r\nX-Cut: abcd", ["& X-Cut: ab", "& "], b""),
+# A close, a header past 64 KiB or a status line of another shape: no
+# tunnel, and no gopher request sent through it.
+@pytest.mark.parametrize("reply, flood, status", [
+    (b"HTTP/1.1 200 OK", 0, "HTTP/1.1 200 OK"),
+    (b"HTTP/1.1 200 OK\r\nProxy-agent: fixture\r\n", 0, "HTTP/1.1 200 OK"),
+    (b"HTTP/1.0 200 OK\r\nX-Cut: abcd", 0, "HTTP/1.0 200 OK"),
+    (b"HTTP/1.1 200 OK\r\n", 10 << 20, "HTTP/1.1 200 OK"),
+    (b"HTTP/1.1 200 OK\r\nX-Endless: ", 100 << 20, "HTTP/1.1 200 OK"),
+    (b"HTTP/1.1 200 OK ", 100 << 20, "HTTP/1.1 200 OK " + "y" * 184 + "..."),
+    (b"HTTP/1.1 2000 nonsense\r\n\r\n", 0, "HTTP/1.1 2000 nonsense"),
 ])
-def test_accepted_tunnel_echoes_the_header(tmp_path, reply, echoed, saved):
+def test_a_reply_that_is_no_whole_acceptance_is_refused(tmp_path, reply, flood, status):
+    with ConnectProxy(reply, body=b"body", flood=flood) as proxy:
+        code, lines = through_proxy(proxy.port, 70, tmp_path)
+    assert (code, lines) == (1, WAITING + ["Network error: proxy rejected request -> " + status])
+    assert proxy.tunnelled == []
+    assert os.listdir(tmp_path) == []
+
+
+@pytest.mark.parametrize("reply, echoed", [
+    (b"HTTP/1.1 200 OK\r\nProxy-agent: fixture\r\nVia: 1.0 here\r\n\r\n",
+     ["& Proxy-agent: fixture", "& Via: 1.0 here", "& "]),
+    (b"HTTP/1.0 200 OK\r\n\r\n", ["& "]),
+    (b"HTTP/1.0 200 OK\nVia: bare line feeds\n\n", ["& Via: bare line feeds", "& "]),
+    # Within 64 KiB, and echoed to its first 200 bytes.
+    (b"HTTP/1.0 200 OK\r\nX-Long: " + b"y" * 60000 + b"\r\n\r\n",
+     ["& X-Long: " + "y" * 192 + "...", "& "]),
+])
+def test_accepted_tunnel_echoes_the_header(tmp_path, reply, echoed):
     with ConnectProxy(reply, body=b"body") as proxy:
         code, lines = through_proxy(proxy.port, 70, tmp_path)
     assert (code, lines) == (0, WAITING + echoed + ['Downloading "/doc"...', SAVED])
-    assert (tmp_path / "out").read_bytes() == saved
+    assert (tmp_path / "out").read_bytes() == b"body"
 
 
 def test_connect_request_lines(tmp_path):

@@ -264,6 +264,22 @@ def test_a_download_that_cannot_be_written_is_reported(site, tmp_path):
         assert site.requests == [] and os.listdir(tmp_path) == []  # found before any request
 
 
+@pytest.mark.parametrize("make", [os.mkfifo, lambda path: os.symlink("nowhere", path)],
+                         ids=["fifo", "dangling symlink"])
+def test_a_download_onto_a_fifo_or_a_dangling_symlink_is_refused_at_once(site, tmp_path, make):
+    make(tmp_path / "taken")
+    cwd = str(tmp_path) + "/"
+    with Program(args=["127.0.0.1:%d/9/bin" % site.port], cwd=str(tmp_path)) as p:
+        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+        type_field(p, 13, 23, 36, cwd, "taken")
+        press(p, "enter")
+        wait_message(p, "The specified file already exists! Press any key, and try again.")
+        press(p, " ")
+        locator = "127.0.0.1:%d/9/bin" % site.port
+        p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
+        assert site.requests == [] and os.listdir(tmp_path) == ["taken"]
+
+
 def test_a_download_kept_with_tab_after_an_abort_is_fetched(site, tmp_path):
     cwd = str(tmp_path) + "/"
     locator = "127.0.0.1:%d/9/bin" % site.port

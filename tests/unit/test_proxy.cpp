@@ -98,8 +98,7 @@ TEST_F(Proxy, AcceptedTunnelEchoesTheHeaderLines)
         {"HTTP/1.0 200 Connection established\r\n\r\n", {"& "}},
         {"HTTP/1.1 200 OK\r\nProxy-agent: test\r\nVia: x\r\n\r\n",
          {"& Proxy-agent: test", "& Via: x", "& "}},
-        // A close in the middle of the header ends the echo.
-        {"HTTP/1.0 200 OK\r\nX-Cut: abc", {"& X-Cut: a", "& "}},
+        {"HTTP/1.1 200\nVia: bare line feeds\n\n", {"& Via: bare line feeds", "& "}},
     };
     for (auto& c : cases) {
         MemoryScreen& screen = UseScreen(80, 25);
@@ -172,6 +171,22 @@ TEST_F(Proxy, EveryOtherAnswerEndsTheProgramWithTheStatusLine)
         {"HTTP/1.0  200 OK\r\n\r\n", "Network error: proxy rejected request -> HTTP/1.0  200 OK"},
         {"HTTP/1.0 20\r\n", "Network error: proxy rejected request -> HTTP/1.0 20"},
         {"", "Network error: proxy rejected request -> "},
+        {"HTTP/1.1 2000 nonsense\r\n\r\n",
+         "Network error: proxy rejected request -> HTTP/1.1 2000 nonsense"},
+        {"HTTP/2 200 OK\r\n\r\n", "Network error: proxy rejected request -> HTTP/2 200 OK"},
+        {"HTTPS/1.0 200 OK\r\n\r\n",
+         "Network error: proxy rejected request -> HTTPS/1.0 200 OK"},
+        // An acceptance cut off before the blank line that ends it.
+        {"HTTP/1.1 200 OK", "Network error: proxy rejected request -> HTTP/1.1 200 OK"},
+        {"HTTP/1.1 200 OK\r\n", "Network error: proxy rejected request -> HTTP/1.1 200 OK"},
+        {"HTTP/1.0 200 OK\r\nX-Cut: abc",
+         "Network error: proxy rejected request -> HTTP/1.0 200 OK"},
+        // A header past 64 KiB, and a status line that long, cut in the message.
+        {"HTTP/1.0 200 OK\r\nX-Long: " + std::string(70000, 'y') + "\r\n\r\n",
+         "Network error: proxy rejected request -> HTTP/1.0 200 OK"},
+        {"HTTP/1.0 200 OK " + std::string(70000, 'z'),
+         "Network error: proxy rejected request -> HTTP/1.0 200 OK " + std::string(184, 'z') +
+             "..."},
     };
     for (auto& c : cases) {
         EXPECT_EXIT(
