@@ -18,10 +18,10 @@ static const int Sizes[][2] = {{40, 20}, {57, 21}, {80, 25}, {132, 43}};
 
 static void CheckItems(const Menu& menu, int width)
 {
-    Require(!menu.items.empty() && menu.entry(1).type == 'i' && menu.entry(1).text.empty(),
+    Require(menu.count() > 0 && menu.entry(1).type == 'i' && menu.entry(1).text.empty(),
             "the menu begins with a blank information line");
     size_t next = 0;
-    for (long number = 1; number <= long(menu.items.size()); ++number) {
+    for (long number = 1; number <= menu.count(); ++number) {
         MenuEntry entry = menu.entry(number);
         Require(TextWidth(DisplayText(entry, width)) <= width, "a menu row fits its width");
         Require(entry.port != 0, "a port of 0 becomes 70");

@@ -95,7 +95,7 @@ BENCHMARK(ConvertPage)->Unit(benchmark::kMillisecond);
 static void ReadBigMenu(benchmark::State& state)
 {
     const std::string& menu = BigMenu();
-    for (auto _ : state) benchmark::DoNotOptimize(ReadMenu(menu, 76).items.size());
+    for (auto _ : state) benchmark::DoNotOptimize(ReadMenu(menu, 76).count());
     state.SetBytesProcessed(state.iterations() * menu.size());
 }
 BENCHMARK(ReadBigMenu)->Unit(benchmark::kMillisecond);
@@ -113,7 +113,7 @@ BENCHMARK(TextPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 static void MenuPage(benchmark::State& state)
 {
     static Menu menu = ReadMenu(BigMenu(), 76);
-    long top = state.range(0) ? menu.items.size() - 21 : 1;
+    long top = state.range(0) ? menu.count() - 21 : 1;
     for (auto _ : state)
         for (long n = top; n < top + 22; ++n)
             benchmark::DoNotOptimize(DisplayText(menu.entry(n), 76));

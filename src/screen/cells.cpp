@@ -47,13 +47,25 @@ bool IsCutShortCharacter(std::string_view text)
     return cut_short;
 }
 
+// The blocks of default-ignorable code points that hold unassigned ones:
+// a later Unicode may give them meaning, and a terminal that knows it would
+// draw them as nothing or reorder what follows.
+static bool IsReservedIgnorable(int32_t code)
+{
+    return (code >= 0x2060 && code <= 0x206f) || (code >= 0xfff0 && code <= 0xfff8) ||
+           (code >= 0xe0000 && code <= 0xe0fff);
+}
+
 // C1 control codes, format characters but the two joiners that shape
 // scripts and emoji, line and paragraph separators, and the default-ignorable
-// characters that are no combining mark (the Hangul fillers, which draw blank).
+// characters that are no combining mark (the Hangul fillers, which draw
+// blank), the unassigned ones included.
 static bool IsMarked(int32_t code)
 {
     const utf8proc_property_t* p = utf8proc_get_property(code);
     switch (p->category) {
+    case UTF8PROC_CATEGORY_CN:
+        return IsReservedIgnorable(code);
     case UTF8PROC_CATEGORY_CC:
     case UTF8PROC_CATEGORY_ZL:
     case UTF8PROC_CATEGORY_ZP:

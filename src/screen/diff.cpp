@@ -122,24 +122,26 @@ TermCaps ReadTermCaps()
     return c;
 }
 
-DiffScreen::DiffScreen(const TermCaps& caps, int cols, int rows)
-    : caps(caps), cols(cols), rows(rows), drawn(cols * rows), shown(cols * rows, Unknown())
+DiffScreen::DiffScreen(const TermCaps& caps, int cols, int rows, bool clipped)
+    : caps(caps), cols(cols), rows(rows), clipped(clipped), drawn(size_t(cols) * rows),
+      shown(size_t(cols) * rows, Unknown())
 {
 }
 
-void DiffScreen::resize(int c, int r)
+void DiffScreen::resize(int c, int r, bool clip)
 {
-    std::vector<Cell> kept(c * r);
+    std::vector<Cell> kept(size_t(c) * r);
     for (int y = 1; y <= std::min(r, rows); ++y)
-        for (int x = 1; x <= std::min(c, cols); ++x) kept[(y - 1) * c + x - 1] = drawnAt(y, x);
+        for (int x = 1; x <= std::min(c, cols); ++x) kept[Index(y, x, c)] = drawnAt(y, x);
     // A wide character cut by the new right edge is no character any more.
     if (c < cols)
         for (int y = 1; y <= std::min(r, rows); ++y)
-            if (kept[(y - 1) * c + c - 1].width == 2) kept[(y - 1) * c + c - 1] = {};
+            if (kept[Index(y, c, c)].width == 2) kept[Index(y, c, c)] = {};
     drawn = std::move(kept);
-    shown.assign(c * r, Unknown());
+    shown.assign(size_t(c) * r, Unknown());
     cols = c;
     rows = r;
+    clipped = clip;
     if (row > rows || col > cols + 1) row = col = 1;
     forget();
 }
@@ -337,7 +339,8 @@ void DiffScreen::scrollIfCheaper(std::string& out)
 // blank in colours the terminals do not agree on, so it counts as unknown.
 void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
 {
-    if (!caps.cs.empty() && top == 1 && bottom == rows) {
+    // Scrolling the whole window would move rows the grid does not hold.
+    if (!caps.cs.empty() && top == 1 && bottom == rows && !clipped) {
         moveTo(out, up ? bottom : top, 1);
         Emit(out, up ? caps.sf : caps.sr);
     } else if (!caps.cs.empty()) {
@@ -350,14 +353,14 @@ void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
     } else if (up) {
         moveTo(out, top, 1);
         Emit(out, caps.dl);
-        if (bottom < rows) moveTo(out, bottom, 1), Emit(out, caps.al);
+        if (bottom < rows || clipped) moveTo(out, bottom, 1), Emit(out, caps.al);
     } else {
-        if (bottom < rows) moveTo(out, bottom, 1), Emit(out, caps.dl);
+        if (bottom < rows || clipped) moveTo(out, bottom, 1), Emit(out, caps.dl);
         moveTo(out, top, 1);
         Emit(out, caps.al);
     }
     if (caps.cs.empty()) trow = tcol = 0;  // terminals do not agree where lines moved leave it
-    auto line = [&](int r) { return shown.begin() + (r - 1) * cols; };
+    auto line = [&](int r) { return shown.begin() + Index(r, 1, cols); };
     if (up) {
         std::move(line(top + 1), line(bottom + 1), line(top));
         std::fill(line(bottom), line(bottom + 1), Unknown());

@@ -32,11 +32,12 @@ void EmitGoto(std::string& out, const std::string& capability, int col, int row)
 
 class DiffScreen {
 public:
-    DiffScreen(const TermCaps& caps, int cols, int rows);
+    // clipped: the window is larger and shows the grid at its top left.
+    DiffScreen(const TermCaps& caps, int cols, int rows, bool clipped = false);
 
     // A new size: what was drawn keeps its place where it still fits, and
     // the next render sends everything.
-    void resize(int cols, int rows);
+    void resize(int cols, int rows, bool clipped = false);
     // The terminal no longer shows what was sent (after a stop, for one):
     // the next render clears it and sends everything.
     void forget();
@@ -65,8 +66,9 @@ private:
     };
     static Cell Unknown() { return {" ", -1, -1, 1}; }
 
-    Cell& drawnAt(int row, int col) { return drawn[(row - 1) * cols + col - 1]; }
-    Cell& shownAt(int row, int col) { return shown[(row - 1) * cols + col - 1]; }
+    static size_t Index(int row, int col, int cols) { return size_t(row - 1) * cols + (col - 1); }
+    Cell& drawnAt(int row, int col) { return drawn[Index(row, col, cols)]; }
+    Cell& shownAt(int row, int col) { return shown[Index(row, col, cols)]; }
     void put(int col, const Cell& cell);
     bool unsendable(int row, int col, int width) const;
 
@@ -88,6 +90,7 @@ private:
 
     TermCaps caps;
     int cols, rows;
+    bool clipped;
     std::vector<Cell> drawn, shown;
     bool known = false;  // shown holds what the terminal shows
     // Drawing state.

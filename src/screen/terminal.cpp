@@ -1,5 +1,7 @@
 #include "screen/terminal.h"
 
+#include <algorithm>
+
 Terminal* Term = nullptr;
 
 void MoveCursor(int row, int col, int cursor)
@@ -21,6 +23,22 @@ static void AppendWithoutJoiner(std::string& out, std::string_view span)
     out.append(span);
 }
 
+// The bytes of a cell's span that are sent: its character and at most
+// CellMarks zero-width characters after it, so no server can make one cell
+// cost the terminal megabytes.
+static const int CellMarks = 16;
+
+static size_t SentBytes(std::string_view text, size_t i, const CellSpan& span)
+{
+    size_t sent = (unsigned char)text[i] < 0x80 ? 1 : CharacterLength(text, i);
+    for (int marks = 0; marks < CellMarks && sent < span.bytes; ++marks) {
+        size_t mark = CharacterLength(text, i + sent);
+        if (mark == 0) return span.bytes;
+        sent += mark;
+    }
+    return sent;
+}
+
 // What the terminal takes for a character of its own is shown as it is; a
 // mark stands for each byte of everything else, and zero-width characters
 // with no base are left out, so the terminal takes exactly the cells
@@ -28,11 +46,11 @@ static void AppendWithoutJoiner(std::string& out, std::string_view span)
 std::string SafeText(std::string_view text)
 {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(std::min(text.size(), size_t(4096)));
     for (size_t i = 0; i < text.size();) {
         CellSpan span = NextCell(text, i);
         if (text[i] == '\n' || text[i] == '\t' || (!span.marked && span.width > 0))
-            AppendWithoutJoiner(out, text.substr(i, span.bytes));
+            AppendWithoutJoiner(out, text.substr(i, SentBytes(text, i, span)));
         else if (span.marked)
             out.append(span.bytes, '?');
         i += span.bytes;
@@ -70,6 +88,12 @@ bool WaitKey(int ms)
         return false;
     }
     return Term->wait(ms);
+}
+
+bool KeyPending()
+{
+    Term->flush();
+    return Term->wait(0);
 }
 
 void Pause(int ms)

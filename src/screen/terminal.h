@@ -66,6 +66,7 @@ void ClearScreen();
 void QueryScreenSize(int& cols, int& rows);
 std::string ReadKey();
 bool WaitKey(int ms);
+bool KeyPending();  // without waiting, the key left unread
 void Pause(int ms);
 void DrainKeys();
 double NowSeconds();

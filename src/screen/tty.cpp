@@ -110,6 +110,8 @@ private:
     std::string paste_on, paste_off;  // "" where the terminal does not bracket a paste
     std::string frame_on, frame_off;  // "" where it cannot hold a frame back until it is whole
     int cols = 80, rows = 25, taken_cols = 0, taken_rows = 0;
+    int window_cols = 80, window_rows = 25;  // cols and rows unless the window is larger
+    bool clipped() const { return cols < window_cols || rows < window_rows; }
     bool resize_pending = false;
     TermCaps caps;
     std::unique_ptr<DiffScreen> screen;
@@ -162,17 +164,22 @@ void TtyTerminal::learnKeys()
     known = KnownKeySequences(own);
 }
 
+// A larger window shows the grids at its top left.
+static const int MostCells = 1000;
+
 void TtyTerminal::takeSize()
 {
     winsize ws{};
     if ((ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) ||
         (ioctl(0, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)) {
-        cols = ws.ws_col;
-        rows = ws.ws_row;
+        window_cols = ws.ws_col;
+        window_rows = ws.ws_row;
     } else if (!plain && tgetnum("co") > 0 && tgetnum("li") > 0) {
-        cols = tgetnum("co");
-        rows = tgetnum("li");
+        window_cols = tgetnum("co");
+        window_rows = tgetnum("li");
     }
+    cols = std::min(window_cols, MostCells);
+    rows = std::min(window_rows, MostCells);
 }
 
 // The shorter text comes first and stays as it is, so a handler never
@@ -185,8 +192,8 @@ void TtyTerminal::prepareReset()
     Emit(text, caps.ve);
     text += paste_off;
     size_t short_length = text.size();
-    EmitGoto(text, caps.cs, rows - 1, 0);
-    EmitGoto(text, caps.cm, 0, rows - 1);
+    EmitGoto(text, caps.cs, window_rows - 1, 0);
+    EmitGoto(text, caps.cm, 0, window_rows - 1);
     text += "\r\n";
     if (text.size() > sizeof ResetText) return;
     ResetFullLength = ResetLength;
@@ -199,7 +206,7 @@ void TtyTerminal::address()
 {
     if (addressed) return;
     addressed = true;
-    screen = std::make_unique<DiffScreen>(caps, cols, rows);
+    screen = std::make_unique<DiffScreen>(caps, cols, rows, clipped());
     out += paste_on;
     ScreenAddressed = 1;
 }
@@ -221,10 +228,10 @@ void TtyTerminal::takeUpSignals()
     }
     if (Resized && !plain) {  // plain text is never laid out again
         Resized = 0;
-        int old_cols = cols, old_rows = rows;
+        int old_cols = window_cols, old_rows = window_rows;
         takeSize();
-        if (cols != old_cols || rows != old_rows) {
-            if (screen) screen->resize(cols, rows);
+        if (window_cols != old_cols || window_rows != old_rows) {
+            if (screen) screen->resize(cols, rows, clipped());
             prepareReset();
         }
     }

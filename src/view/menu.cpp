@@ -3,6 +3,8 @@
 #include "view/menu.h"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "common/state.h"
 #include "common/url.h"
@@ -14,12 +16,6 @@
 #include "view/text.h"
 
 static const std::string MalformedText = "(The server sent a malformed item here)";
-
-// The five fields of a menu line, as parts of it.
-struct MenuLine {
-    std::string_view fields[5];
-    bool malformed = false;
-};
 
 static MenuLine SplitMenuLine(std::string_view line)
 {
@@ -76,89 +72,112 @@ std::string DisplayText(const MenuEntry& entry, int width)
     return CutText(text += entry.text, width, "...");
 }
 
-// The lines a menu holds itself, at fixed offsets: the blank first item and
-// what every malformed line is read as.
-static const uint64_t InOwn = Menu::InOwn;
-static const std::string OwnLines = "i\t\n3" + MalformedText + "\t\t\t0\n";
-static const uint64_t BlankLine = InOwn | 0, MalformedLine = InOwn | 3;
+// What every malformed line is read as.
+static const std::string MalformedLine = "3" + MalformedText + "\t\t\t0";
+static const MenuLine MalformedFields = SplitMenuLine(MalformedLine);
 
-static std::string_view StoredLine(const Menu& menu, uint64_t line)
+static std::string_view OwnLine(std::string_view own, size_t at)
 {
-    std::string_view base = line & InOwn ? std::string_view(menu.own) : menu.response;
-    size_t start = line & ~InOwn;
-    size_t end = std::min(base.find('\n', start), base.size());
-    if (end > start && base[end - 1] == '\r') --end;
-    return base.substr(start, end - start);
+    return own.substr(at, own.find('\n', at) - at);
 }
 
-MenuEntry Menu::entry(long number) const
+Menu::Menu(std::string_view response, int width)
+    : response(response), width(std::max(width, 1)), next{FirstRow, 0, 0}
 {
-    uint64_t item = items[number - 1];
-    if (item & InPieces) {
-        const MenuPiece& piece = pieces[item & ~InPieces];
-        std::string_view base = piece.text & InOwn ? std::string_view(own) : response;
-        return {piece.type, base.substr(piece.text & ~InOwn, piece.length), {}, {}, 70};
+}
+
+// A line's rows: one for a link or a line that fits, one for each piece
+// WrapNextLine cuts of a longer one. Carriage returns and other control
+// codes are dropped; a line with any but a last carriage return is read
+// from its cleaned copy, made when the line is first read.
+const Menu::Line& Menu::read(const Place& place) const
+{
+    if (last.line == place.line) return last;
+    size_t n = response.size(), start = place.line;
+    size_t end = std::min(response.find('\n', start), n), controls = 0;
+    for (size_t i = start; i < end; ++i)
+        controls += (unsigned char)response[i] < 32 && response[i] != '\t';
+    std::string_view line = response.substr(start, end - start);
+    static_cast<Line&>(last) = {place.line, {}, std::min(end + 1, n), 0, false, false};
+    if (controls == 1 && line.back() == '\r') {
+        line.remove_suffix(1);
+    } else if (controls > 0) {
+        if (place.own == own.size()) {
+            for (char c : line)
+                if ((unsigned char)c >= 32 || c == '\t') own += c;
+            own += '\n';
+        }
+        line = OwnLine(own, place.own);
+        last.cleaned = line.size() + 1;
     }
-    MenuLine split = SplitMenuLine(StoredLine(*this, item));
-    auto& f = split.fields;
+    last.endMark = line == "." && last.next == n;
+    last.split = line.empty() ? MalformedFields : SplitMenuLine(line);
+    if (last.split.malformed) last.split = MalformedFields;
+    std::string_view shown = last.split.fields[1];
+    last.wrapped = !IsLinkType(last.split.fields[0][0]) && shown.size() > size_t(width) &&
+                   CellPrefix(shown, width) < shown.size();
+    return last;
+}
+
+Menu::Place Menu::after(const Place& place) const
+{
+    if (place.line == FirstRow) return {0, place.own, 0};
+    const Line& line = read(place);
+    if (line.wrapped) {
+        std::string_view shown = line.split.fields[1], rest = shown.substr(place.piece);
+        WrapNextLine(rest, width);
+        if (!rest.empty()) return {place.line, place.own, uint32_t(shown.size() - rest.size())};
+    }
+    return {line.next, place.own + line.cleaned, 0};
+}
+
+MenuEntry Menu::entry(const Place& place) const
+{
+    if (place.line == FirstRow) return {'i', {}, {}, {}, 70};
+    const Line& line = read(place);
+    auto& f = line.split.fields;
+    if (line.wrapped) {
+        std::string_view rest = f[1].substr(place.piece);
+        return {f[0][0], WrapNextLine(rest, width), {}, {}, 70};
+    }
     int port = RoundedNumber(f[4]);
     return {f[0][0], f[1], f[2], f[3], port == 0 ? 70 : port};
 }
 
-// Adds the rows of one menu line stored at line; information and error
-// lines too long for the width go on over further rows.
-static void AddItems(Menu& menu, std::string_view text, uint64_t line, int width)
+Menu::Place Menu::place(long number) const
 {
-    MenuLine split = SplitMenuLine(text);
-    if (split.malformed) {
-        line = MalformedLine;
-        split = SplitMenuLine(StoredLine(menu, line));
+    Place at = marks[(number - 1) / MarkedItems];
+    for (long k = (number - 1) % MarkedItems; k > 0; --k) at = after(at);
+    return at;
+}
+
+bool Menu::extend(long items)
+{
+    size_t n = response.size();
+    bool one_row = MalformedText.size() <= size_t(width);
+    for (; !done && items > 0; --items) {
+        if (total % MarkedItems == 0) marks.push_back(next);
+        ++total;
+        if (one_row && next.line != FirstRow && next.piece == 0 && response[next.line] == '\n') {
+            ++next.line;  // an empty line: one malformed item, read at once
+        } else {
+            if (next.piece == 0 && next.line != FirstRow &&
+                IsLinkType(read(next).split.fields[0][0]))
+                links.push_back(uint32_t(total));
+            next = after(next);
+        }
+        // Only a line that starts with its "." or a control code may be the end mark.
+        unsigned char first = next.line < n ? response[next.line] : 0;
+        done = next.line >= n || (next.piece == 0 && (first == '.' || (first < 32 && first != '\n')) &&
+                                  read(next).endMark);
     }
-    std::string_view shown = split.fields[1];
-    if (IsLinkType(split.fields[0][0])) menu.links.push_back(menu.items.size() + 1);
-    if (IsLinkType(split.fields[0][0]) || shown.size() <= size_t(width) ||
-        TextWidth(shown) <= width) {
-        menu.items.push_back(line);
-        return;
-    }
-    std::string_view base = line & InOwn ? std::string_view(menu.own) : menu.response;
-    for (std::string_view rest = shown; !rest.empty();) {
-        std::string_view piece = WrapNextLine(rest, width);
-        uint64_t at = (line & InOwn) | uint64_t(piece.data() - base.data());
-        menu.items.push_back(Menu::InPieces | menu.pieces.size());
-        menu.pieces.push_back({at, uint32_t(piece.size()), split.fields[0][0]});
-    }
+    return done;
 }
 
 Menu ReadMenu(std::string_view response, int width)
 {
-    Menu menu;
-    menu.response = response;
-    menu.own = OwnLines;
-    // A row per line at least: room for them all at once, so that a long
-    // menu is not copied while it grows.
-    menu.items.reserve(std::count(response.begin(), response.end(), '\n') + 2);
-    menu.items.push_back(BlankLine);
-    size_t n = response.size();
-    for (size_t p = 0; p < n;) {
-        size_t end = std::min(response.find('\n', p), n), controls = 0;
-        for (size_t i = p; i < end; ++i)
-            controls += (unsigned char)response[i] < 32 && response[i] != '\t';
-        std::string_view line = response.substr(p, end - p);
-        uint64_t stored = p;
-        p = end < n ? end + 1 : n;
-        if (controls == 1 && line.back() == '\r') {
-            line.remove_suffix(1);
-        } else if (controls > 0) {
-            stored = InOwn | menu.own.size();
-            for (char c : line)
-                if ((unsigned char)c >= 32 || c == '\t') menu.own += c;
-            menu.own += '\n';
-            line = StoredLine(menu, stored);
-        }
-        if (line == "." && p == n) break;
-        AddItems(menu, line, stored, width);
-    }
+    Menu menu(response, width);
+    while (!menu.extend(1 << 20)) {}
     return menu;
 }
 
@@ -179,7 +198,7 @@ std::string LinkLocator(const MenuEntry& link)
            std::string(link.selector);
 }
 
-static MenuPlace MovedUp(MenuPlace at, const std::vector<long>& links)
+static MenuPlace MovedUp(MenuPlace at, const MenuLinks& links)
 {
     if (at.selected == 0 || at.selected == links.front()) {
         if (at.top > 1) --at.top;
@@ -193,7 +212,7 @@ static MenuPlace MovedUp(MenuPlace at, const std::vector<long>& links)
     return at;
 }
 
-static MenuPlace MovedDown(MenuPlace at, const std::vector<long>& links, long count, int rows)
+static MenuPlace MovedDown(MenuPlace at, const MenuLinks& links, long count, int rows)
 {
     if (at.selected == 0 || at.selected == links.back()) {
         if (at.top < count - rows + 1) ++at.top;
@@ -207,25 +226,26 @@ static MenuPlace MovedDown(MenuPlace at, const std::vector<long>& links, long co
     return at;
 }
 
-MenuPlace MovedPlace(const std::string& key, MenuPlace place, const std::vector<long>& links,
-                     long count, int rows)
+MenuPlace MovedPlace(const std::string& key, MenuPlace place, const MenuLinks& links, long count,
+                     int rows)
 {
     if (key == KeyUp) return MovedUp(place, links);
     if (key == KeyDown) return MovedDown(place, links, count, rows);
-    if (key == KeyHome) return {1, links.empty() ? 0 : links.front()};
-    if (key == KeyEnd) return {std::max(count - rows + 1, 1L), links.empty() ? 0 : links.back()};
+    if (key == KeyHome) return {1, links.empty() ? 0 : long(links.front())};
+    if (key == KeyEnd)
+        return {std::max(count - rows + 1, 1L), links.empty() ? 0 : long(links.back())};
     return place;
 }
 
-static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
+// at: the item, nullptr for an empty row below the last.
+static void DrawMenuRow(const Menu& menu, const Menu::Place* at, bool selected, int width)
 {
-    long count = menu.items.size();
-    if (number > count) {
+    if (!at) {
         SetColors(InfoFg, MenuBg);
         WriteText(std::string(std::max(width + 2, 0), ' '));
         return;
     }
-    MenuEntry item = menu.entry(number);
+    MenuEntry item = menu.entry(*at);
     std::string text = DisplayText(item, width);
     std::string fill(std::max(width - TextWidth(text), 0), ' ');
     if (!item.isLink()) {
@@ -239,14 +259,18 @@ static void DrawMenuRow(const Menu& menu, long number, bool selected, int width)
     WriteText(text.substr(std::min<size_t>(5, text.size())) + fill + " ");
 }
 
-static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows)
+static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows,
+                     const std::string& status)
 {
+    Menu::Place at = place.top <= menu.count() ? menu.place(place.top) : Menu::Place{};
     for (int r = 0; r < rows; ++r) {
         MoveCursor(r + 3, 2, 0);
-        DrawMenuRow(menu, place.top + r, place.top + r == place.selected, width);
+        bool shown = place.top + r <= menu.count();
+        DrawMenuRow(menu, shown ? &at : nullptr, place.top + r == place.selected, width);
+        if (shown) at = menu.after(at);
     }
-    DrawScrollBar(menu.items.size(), rows, place.top);
-    DrawStatusLine(MenuStatusText(menu, place.selected));
+    DrawScrollBar(menu.count(), rows, place.top);
+    DrawStatusLine(status);
 }
 
 static void FollowLink(const MenuEntry& link)
@@ -258,19 +282,38 @@ static void FollowLink(const MenuEntry& link)
                 -1);
 }
 
-// The same link stays selected on the same screen row where it can, in
-// the menu read again for a new width.
-static MenuPlace PlaceAfterResize(const Menu& before, MenuPlace at, const Menu& after, int rows)
+// The item count a move may go to: the menu's own once it is all read.
+static long KnownCount(const Menu& menu)
 {
-    long selected = 0;
-    if (at.selected > 0) {
-        auto k = std::lower_bound(before.links.begin(), before.links.end(), at.selected) -
-                 before.links.begin();
-        selected = after.links[k];
-    }
-    long top = at.top + (selected - at.selected);
-    if (selected > 0) top = std::clamp(top, selected - rows + 1, selected);
-    return {std::clamp(top, 1L, std::max(long(after.items.size()) - rows + 1, 1L)), selected};
+    return menu.done ? menu.count() : std::numeric_limits<long>::max() / 4;
+}
+
+// Where the selection was before a resize, until the menu read again for
+// the new width has its link: the same link stays selected on the same
+// screen row where it can.
+struct SelectedLink {
+    size_t index;  // in links
+    long above;    // rows of the view above it
+};
+
+static void PlaceAgain(MenuPlace& place, const SelectedLink& was, const Menu& menu, int rows)
+{
+    place.selected = menu.links[was.index];
+    place.top = std::clamp(place.selected - was.above, place.selected - rows + 1, place.selected);
+}
+
+static void ActOnMenuKey(const std::string& key, Menu& menu, MenuPlace& place, int rows,
+                         double opened)
+{
+    if (key == KeyEnd && !menu.done)  // all of it read first, unless another key comes
+        LayOut([&] { return menu.extend(LinesAtOnce); }, [] { return false; });
+    place = MovedPlace(key, place, menu.links, KnownCount(menu), rows);
+    if (key == KeyEnter && place.selected > 0)
+        FollowLink(menu.entry(place.selected));
+    else if (key == KeyF10)
+        ShowSetupNotice();
+    else
+        ViewerCommand(key, opened, 1);
 }
 
 void BrowseMenu()
@@ -279,25 +322,48 @@ void BrowseMenu()
     int width = ScreenCols - 4, rows = ScreenRows - 3;
     DrawScreenFrame();
     std::string_view response(FileBuffer.data(), FileSize);
-    Menu menu = ReadMenu(response, width);
-    MenuPlace place{1, menu.links.empty() ? 0 : menu.links.front()};
+    Menu menu(response, width);
+    MenuPlace place{1, 0};
+    bool seeking = true;  // the selection goes to the first link once it is read
+    std::optional<SelectedLink> was;
+    auto placed = [&] {
+        if (was && menu.links.size() > was->index) PlaceAgain(place, *was, menu, rows), was.reset();
+        if (seeking && !menu.links.empty()) {
+            if (place.selected == 0) place.selected = menu.links.front();
+            seeking = false;
+        }
+        return !was;
+    };
+    auto stretch = [&] { return menu.extend(LinesAtOnce); };
     while (NextURL.empty()) {
         if (width != ScreenCols - 4 || rows != ScreenRows - 3) {
+            if (!was && place.selected > 0)
+                was = SelectedLink{size_t(std::lower_bound(menu.links.begin(), menu.links.end(),
+                                                           place.selected) -
+                                          menu.links.begin()),
+                                   place.selected - place.top};
             width = ScreenCols - 4, rows = ScreenRows - 3;
             DrawScreenFrame();
-            Menu relaid = ReadMenu(response, width);
-            place = PlaceAfterResize(menu, place, relaid, rows);
-            menu = std::move(relaid);
+            menu = Menu(response, width);
         }
-        DrawMenu(menu, place, width, rows);
-        std::string key = NextViewerKey();
-        if (key == KeyResize) continue;
-        place = MovedPlace(key, place, menu.links, menu.items.size(), rows);
-        if (key == KeyEnter && place.selected > 0)
-            FollowLink(menu.entry(place.selected));
-        else if (key == KeyF10)
-            ShowSetupNotice();
-        else
-            ViewerCommand(key, opened, 1);
+        // The rows are drawn once the selected link is read again and a row past the view.
+        bool drawable =
+            LayOut(stretch, [&] { return placed() && menu.count() >= place.top + rows; });
+        std::string key;
+        if (drawable) {
+            placed();
+            if (menu.done)
+                place.top = std::clamp(place.top, 1L, std::max(menu.count() - rows + 1, 1L));
+            // The status line waits for the first link.
+            DrawMenu(menu, place, width, rows,
+                     seeking && !menu.done ? "" : MenuStatusText(menu, place.selected));
+            key = menu.done ? NextViewerKey() : NextKeyLayingOut([&] {
+                return stretch() || (seeking && !menu.links.empty());
+            });
+        } else {
+            key = PendingKey();
+        }
+        if (key.empty() || key == KeyResize) continue;
+        ActOnMenuKey(key, menu, place, rows, opened);
     }
 }

@@ -1,6 +1,7 @@
 // The gopher menu browser.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,12 @@ std::string MenuField(std::string_view line, int n);  // 1 type ... 5 port
 std::string ItemTypeLabel(std::string_view type);
 
 inline bool IsLinkType(char type) { return type != 'i' && type != '3'; }
+
+// The five fields of a menu line, as parts of it.
+struct MenuLine {
+    std::string_view fields[5];
+    bool malformed = false;
+};
 
 // A menu line read for use: the texts are parts of the line.
 struct MenuEntry {
@@ -19,28 +26,61 @@ struct MenuEntry {
     bool isLink() const { return IsLinkType(type); }
 };
 
-// A row of a wrapped information or error line: its type and its piece of
-// the line's display text (offset, InOwn set: in own). Never selected, it
-// needs nothing else, and a line of any length is not read again to draw it.
-struct MenuPiece {
-    uint64_t text;
-    uint32_t length;
-    char type;
-};
+// The numbers of the selectable items, in order.
+using MenuLinks = std::deque<uint32_t>;
 
-// Items numbered from 1 (items[0] is item 1, the blank first row). An item
-// is the offset of its line (InOwn set: in own), or, with InPieces set, the
-// index of its piece in pieces. links holds the numbers of the selectable
-// items, in order.
+// Items numbered from 1 (item 1 the blank first row), read a stretch at a
+// time, fitted to the line width W. Only the place of every MarkedItems-th
+// item is kept, and an item is read again from the place before it, so a
+// menu costs a small part of its size whatever the shape of its lines.
 struct Menu {
-    static constexpr uint64_t InOwn = uint64_t(1) << 63, InPieces = uint64_t(1) << 62;
+    struct Place {
+        uint64_t line;   // where its line starts in response; FirstRow: item 1
+        uint64_t own;    // where the cleaned copy of its line is, or goes, in own
+        uint32_t piece;  // a wrapped line's row: where it starts in the display text
+    };
+    static constexpr long MarkedItems = 128;
+    static constexpr uint64_t FirstRow = ~uint64_t(0);
     std::string_view response;
-    std::string own;  // the blank and the malformed line, cleaned copies of lines
-    std::vector<uint64_t> items;
-    std::vector<MenuPiece> pieces;
-    std::vector<long> links;
+    int width = 1;
+    // Cleaned copies of the lines with control codes, made as they are
+    // first read.
+    mutable std::string own;
+    std::vector<Place> marks;
+    MenuLinks links;  // those read so far
+    long total = 0;
+    Place next;  // of the item to read next
+    bool done = false;
 
-    MenuEntry entry(long number) const;
+    Menu(std::string_view response, int width);
+    long count() const { return total; }
+    // Reads up to items more items; true when the menu is all read.
+    bool extend(long items);
+    Place place(long number) const;  // number from 1 to count()
+    Place after(const Place& place) const;
+    MenuEntry entry(const Place& place) const;
+    MenuEntry entry(long number) const { return entry(place(number)); }
+
+private:
+    struct Line {  // the last line read, as its rows need it
+        uint64_t line = FirstRow;
+        MenuLine split;
+        size_t next = 0, cleaned = 0;  // where the next line starts; its copy's bytes
+        bool wrapped = false;
+        bool endMark = false;  // the last line ".", which ends the menu and is no item
+    };
+    // Its views may be into own: a copied or moved menu reads its line again.
+    struct LastLine : Line {
+        LastLine() = default;
+        LastLine(const LastLine&) {}
+        LastLine& operator=(const LastLine&)
+        {
+            static_cast<Line&>(*this) = Line();
+            return *this;
+        }
+    };
+    const Line& read(const Place& place) const;
+    mutable LastLine last;
 };
 
 // The response read into items fitted to the line width W.
@@ -59,7 +99,7 @@ struct MenuPlace {
 };
 // Up, Down, Home and End over a menu of count items shown on rows rows;
 // any other key leaves the place as it is.
-MenuPlace MovedPlace(const std::string& key, MenuPlace place, const std::vector<long>& links,
+MenuPlace MovedPlace(const std::string& key, MenuPlace place, const MenuLinks& links,
                      long count, int rows);
 
 void BrowseMenu();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "common/state.h"
@@ -13,18 +15,6 @@
 #include "screen/message.h"
 #include "screen/prompt.h"
 #include "screen/terminal.h"
-
-// A line starts less than 2^29 bytes after its block, which holds at most
-// 4096 lines; the 3 bits below hold the spaces of a tab already shown.
-static const size_t BlockReach = size_t(1) << 29;
-static const size_t BlockLines = 4096;
-
-void TextLines::add(size_t start, int skip)
-{
-    if (lines.size() % BlockLines == 0 || start - blocks.back().start >= BlockReach)
-        blocks.push_back({count(), start});
-    lines.push_back(uint32_t(start - blocks.back().start) << 3 | uint32_t(skip));
-}
 
 // The cells of the characters at the start of shown that are known whole:
 // those with all bytes of the character after them there too.
@@ -45,7 +35,8 @@ static int KnownCells(std::string_view shown)
 // there already skip spaces in: tabs as spaces, no other control code (so
 // the bytes around one may make a character). They go on to the end of the
 // line, or as far as WrapNextLine looks, in whole characters.
-static void ShownText(std::string_view text, size_t pos, int skip, int width, std::string& out)
+// Returns where they stop in text.
+static size_t ShownText(std::string_view text, size_t pos, int skip, int width, std::string& out)
 {
     size_t i = pos;
     for (size_t limit = size_t(width) + 2;; limit *= 2) {
@@ -56,7 +47,7 @@ static void ShownText(std::string_view text, size_t pos, int skip, int width, st
             else if (c >= 32)
                 out += char(c);
         }
-        if (i == text.size() || text[i] == '\n' || KnownCells(out) > width) return;
+        if (i == text.size() || text[i] == '\n' || KnownCells(out) > width) return i;
     }
 }
 
@@ -78,89 +69,99 @@ static void AdvanceShown(std::string_view line, size_t& pos, int& skip, size_t u
     }
 }
 
-size_t TextLines::start(long long n, int& skip) const
+// Where the line after the display line at place starts, the end mark
+// not yet passed.
+static uint64_t NextPlace(std::string_view text, int width, uint64_t place)
 {
-    auto block = std::upper_bound(blocks.begin(), blocks.end(), n - 1,
-                                  [](long long i, const Block& b) { return i < b.first; });
-    uint32_t packed = lines[n - 1];
-    skip = packed & 7;
-    return (block - 1)->start + (packed >> 3);
+    size_t pos = place >> 3, n = text.size();
+    int skip = place & 7;
+    if (skip == 0) {  // a short line of printable bytes takes no more cells than bytes
+        size_t end = pos, limit = std::min(n, pos + size_t(width) + 1);
+        while (end < limit && (unsigned char)text[end] >= 32) ++end;
+        if ((end == n || text[end] == '\n') && end - pos <= size_t(width))
+            return uint64_t(std::min(end + 1, n)) << 3;
+    }
+    std::string shown;
+    size_t stop = ShownText(text, pos, skip, width, shown);
+    std::string_view window = shown;
+    WrapNextLine(window, width);
+    if (window.empty() && (stop == n || text[stop] == '\n'))
+        return uint64_t(std::min(stop + 1, n)) << 3;
+    AdvanceShown(text, pos, skip, shown.size() - window.size());
+    return uint64_t(pos) << 3 | uint64_t(skip);
 }
 
-std::string TextLines::line(long long n) const
+// The place past the lines "." that start at place and have fewer than 3
+// bytes after them: the end mark, dropped.
+static uint64_t PastEndMark(std::string_view text, uint64_t place)
 {
-    int skip;
-    size_t at = start(n, skip);
+    for (size_t n = text.size();;) {
+        size_t pos = place >> 3;
+        if ((place & 7) != 0 || pos >= n || (pos > 0 && text[pos - 1] != '\n')) return place;
+        int dots = 0;
+        size_t i = pos;
+        for (; i < n && text[i] != '\n'; ++i) {
+            unsigned char c = text[i];
+            if (c == '.' && ++dots == 1) continue;
+            if (c >= 32 || c == '\t') return place;
+        }
+        size_t next = std::min(i + 1, n);
+        if (dots != 1 || n - next >= 3) return place;
+        place = uint64_t(next) << 3;
+    }
+}
+
+TextLines::TextLines(std::string_view source, int width)
+    : source(source), width(std::max(width, 1)), next(PastEndMark(source, 0))
+{
+    done = source.empty() || (next >> 3) >= source.size();
+}
+
+bool TextLines::extend(long long lines)
+{
+    for (; !done && lines > 0; --lines) {
+        if (total % MarkedLines == 0) marks.push_back(next);
+        ++total;
+        next = PastEndMark(source, NextPlace(source, width, next));
+        done = (next >> 3) >= source.size();
+    }
+    return done;
+}
+
+uint64_t TextLines::after(uint64_t place) const
+{
+    return PastEndMark(source, NextPlace(source, width, place));
+}
+
+uint64_t TextLines::place(long long n) const
+{
+    uint64_t at = marks[(n - 1) / MarkedLines];
+    for (long long k = (n - 1) % MarkedLines; k > 0; --k) at = after(at);
+    return at;
+}
+
+std::string TextLines::text(uint64_t place) const
+{
     std::string shown;
-    ShownText(source, at, skip, width, shown);
+    ShownText(source, place >> 3, place & 7, width, shown);
     std::string_view rest = shown;
     return std::string(WrapNextLine(rest, width));
 }
 
-// Cuts one logical line (at base in the text) of shown bytes into display
-// lines; from after its last control code (special) on, it is its own shown text.
-static void AddDisplayLines(TextLines& out, std::string_view line, size_t base, size_t shown,
-                            size_t special, std::string& scratch)
+long long TextLines::lineAt(uint64_t wanted) const
 {
-    int width = out.width;
-    if (shown <= size_t(width)) {  // no fewer bytes than cells
-        out.add(base, 0);
-        return;
-    }
-    size_t pos = 0;
-    int skip = 0;
-    while (shown > 0) {
-        out.add(base + pos, skip);
-        bool plain = special == line.npos || pos > special;
-        std::string_view window = line.substr(pos);
-        if (!plain) {
-            scratch.clear();
-            ShownText(line, pos, skip, width, scratch);
-            window = scratch;
-        }
-        size_t before = window.size();
-        WrapNextLine(window, width);
-        size_t used = before - window.size();
-        shown -= used;
-        if (plain)
-            pos += used;
-        else
-            AdvanceShown(line, pos, skip, used);
-    }
+    if (total == 0) return 1;
+    auto mark = std::upper_bound(marks.begin(), marks.end(), wanted);
+    if (mark == marks.begin()) return 1;
+    long long n = (mark - marks.begin() - 1) * MarkedLines + 1;
+    for (uint64_t at = *(mark - 1); n < total && (at = after(at)) <= wanted;) ++n;
+    return n;
 }
 
 TextLines SplitTextLines(std::string_view text, int width)
 {
-    TextLines out;
-    out.source = text;
-    out.width = std::max(width, 1);
-    out.lines.reserve(32);
-    std::string scratch;
-    size_t n = text.size();
-    for (size_t p = 0; p < n;) {
-        // special: where the last control code stands, earlier: the one before it
-        size_t end = p, tabs = 0, controls = 0, special = text.npos, earlier = text.npos;
-        for (; end < n && text[end] != '\n'; ++end) {
-            unsigned char c = text[end];
-            if (c < 32) {
-                earlier = std::exchange(special, end - p);
-                (c == '\t' ? tabs : controls)++;
-            }
-        }
-        size_t next = end < n ? end + 1 : n;
-        std::string_view line = text.substr(p, end - p);
-        if (end > p && text[end - 1] == '\r') {  // shows nothing, as if it were not there
-            line.remove_suffix(1);
-            --controls;
-            special = earlier;
-        }
-        size_t shown = line.size() - controls + 7 * tabs;
-        bool endMark = shown == 1 && *std::find_if(line.begin(), line.end(), [](char c) {
-            return (unsigned char)c >= 32;
-        }) == '.';
-        if (!(endMark && n - next < 3)) AddDisplayLines(out, line, p, shown, special, scratch);
-        p = next;
-    }
+    TextLines out(text, width);
+    while (!out.extend(1 << 20)) {}
     return out;
 }
 
@@ -190,9 +191,33 @@ std::string NextViewerKey()
     Pause(1);
     DrainKeys();
     WaitKey(-1);
+    return PendingKey();
+}
+
+std::string PendingKey()
+{
     std::string key = ReadKey();
     if (key == KeyResize) FollowResize();
     return key;
+}
+
+bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& ready)
+{
+    for (bool done = false; !ready();) {
+        if (done) return true;
+        done = stretch();
+        if (!done && !ready() && KeyPending()) return false;
+    }
+    return true;
+}
+
+std::string NextKeyLayingOut(const std::function<bool()>& stretch)
+{
+    Pause(1);
+    DrainKeys();
+    while (!KeyPending())
+        if (stretch()) return "";
+    return PendingKey();
 }
 
 void ViewerCommand(const std::string& key, double opened, int help)
@@ -220,57 +245,59 @@ static void DrawTextPage(const TextLines& lines, long long top, int width, int r
 {
     SetColors(ReaderFg, ReaderBg);
     std::string blank(std::max(width, 0), ' ');
+    uint64_t at = top <= lines.count() ? lines.place(top) : 0;
     for (int r = 3; r <= ScreenRows - 1; ++r) {
         MoveCursor(r, 2, -1);
         WriteText(blank);
         MoveCursor(r, 2, -1);
-        long long n = top + (r - 3);
-        if (n <= lines.count()) WriteText(lines.line(n));
+        if (top + (r - 3) <= lines.count()) {
+            WriteText(lines.text(at));
+            at = lines.after(at);
+        }
     }
     DrawScrollBar(lines.count(), rows, top);
     MoveCursor(ScreenRows, ScreenCols, 0);
 }
 
-// The line of after that holds the start of line n of before: the last one
-// that starts there or before.
-static long long SameLine(const TextLines& before, long long n, const TextLines& after)
+// The line count a move may go to: the text's own once it is all laid out.
+static long long KnownCount(const TextLines& lines)
 {
-    if (n > before.count()) return 1;
-    auto place = [](const TextLines& lines, long long k) {
-        int skip;
-        size_t at = lines.start(k, skip);
-        return std::pair(at, skip);
-    };
-    auto wanted = place(before, n);
-    long long found = 1;
-    for (long long low = 1, high = after.count(); low <= high;) {
-        long long middle = (low + high) / 2;
-        if (place(after, middle) <= wanted) found = middle, low = middle + 1;
-        else high = middle - 1;
-    }
-    return found;
+    return lines.done ? lines.count() : std::numeric_limits<long long>::max() / 4;
 }
 
 void ViewText(std::string_view text, double opened)
 {
     int width = ScreenCols - 2, rows = ScreenRows - 3;
     DrawScreenFrame();
-    TextLines lines = SplitTextLines(text, width);
+    TextLines lines(text, width);
     DrawStatusLine(FileSizeText(FileSize));
     long long top = 1;
+    std::optional<uint64_t> anchor;  // the top line's place, until found after a resize
     while (NextURL.empty()) {
         if (width != ScreenCols - 2 || rows != ScreenRows - 3) {
+            if (!anchor && top <= lines.count()) anchor = lines.place(top);
             width = ScreenCols - 2, rows = ScreenRows - 3;
             DrawScreenFrame();
-            TextLines relaid = SplitTextLines(text, width);
-            top = MovedTop("", SameLine(lines, top, relaid), relaid.count(), rows);
-            lines = std::move(relaid);
+            lines = TextLines(text, width);
             DrawStatusLine(FileSizeText(FileSize));
         }
-        DrawTextPage(lines, top, width, rows);
-        std::string key = NextViewerKey();
-        if (key == KeyResize) continue;
-        top = MovedTop(key, top, lines.count(), rows);
+        // The page is drawn once its top line is found and a line past it is known.
+        bool drawable = LayOut([&] { return lines.extend(LinesAtOnce); }, [&] {
+            if (anchor && lines.next <= *anchor && !lines.done) return false;
+            if (anchor) top = lines.lineAt(*anchor), anchor.reset();
+            return lines.count() >= top + rows;
+        });
+        std::string key;
+        if (drawable) {
+            top = MovedTop("", top, KnownCount(lines), rows);
+            DrawTextPage(lines, top, width, rows);
+            key = lines.done ? NextViewerKey()
+                             : NextKeyLayingOut([&] { return lines.extend(LinesAtOnce); });
+        } else {
+            key = PendingKey();
+        }
+        if (key.empty() || key == KeyResize) continue;
+        top = MovedTop(key, top, KnownCount(lines), rows);
         ViewerCommand(key, opened, 2);
     }
 }

@@ -43,12 +43,12 @@ def test_a_fatal_signal_gives_the_terminal_back(sig):
 @pytest.mark.skipif("ASAN_OPTIONS" in os.environ,
                     reason="AddressSanitizer needs more address space than the limit")
 def test_an_allocation_failure_gives_the_terminal_back(tmp_path):
-    # The menu's index of 40 million rows is more than the limit allows.
-    lines = tmp_path / "lines"
-    with open(lines, "wb") as f:
-        f.write(b"\n" * (40 << 20))
-    with GopherServer({"/m": File(str(lines))}) as srv:
-        shell = run_in_shell(["127.0.0.1:%d/1/m" % srv.port], limit=300 << 20)
+    # The passes that convert a page of 64 MiB need more than the limit allows.
+    page = tmp_path / "page"
+    with open(page, "wb") as f:
+        f.write(b"<p>word " * (8 << 20))
+    with GopherServer({"/h": File(str(page))}) as srv:
+        shell = run_in_shell(["127.0.0.1:%d/h/h" % srv.port], limit=300 << 20)
         try:
             before, after, code = settings_around(shell, lambda shell: None)
         finally:

@@ -4,8 +4,8 @@
 # too-small line until it is big enough again.
 import pytest
 
-from fixtures.gopher_server import GopherServer
-from fixtures.screen import Program
+from fixtures.gopher_server import File, GopherServer
+from fixtures.screen import KEYS, Program
 from screen.browsing import press
 
 SIZES = [(60, 20), (140, 45), (100, 30)]
@@ -105,3 +105,42 @@ def test_a_dialog_keeps_what_was_typed(program):
         press(p, "enter")
         p.wait_for("Found it")
         assert srv.requests[-1] == b"/find\tgophers\r\n"
+
+
+def test_a_huge_window_shows_the_page_in_its_top_left_thousand_cells(site):
+    # 65535 x 65535 cells would overflow the grids' size; the window shows
+    # a screen of 1000 x 1000 at its top left and the program goes on.
+    with Program(["127.0.0.1:%d/0/t" % site.port], cols=1000, rows=1000,
+                 window=(65535, 65535), timeout=30) as p:
+        p.wait_until(lambda p: frame_is_whole(p) and p.row(3).startswith("║Line 001 "),
+                     timeout=20, what="the text at 1000x1000")
+        p.child.setwinsize(40000, 500)
+        p.wait_until(lambda p: p.row(3).startswith("║Line 001 ") and
+                     p.row(1000)[:500].endswith(" (F1 for Help) ") and
+                     p.row(999)[499] == "║" and p.row(999)[500:].strip() == "",
+                     timeout=20, what="the text at 500x1000")
+        p.send(KEYS["esc"])
+        p.wait_for("You are going to quit")
+        p.send("y")
+        assert p.wait_exit(20) == 0
+
+
+@pytest.mark.parametrize("kind", ["1", "0"])
+def test_escape_is_answered_while_a_page_of_empty_lines_is_laid_out_again(tmp_path, kind):
+    # 128 MiB of line feeds: the first screen at each size shows before the
+    # whole page is laid out, and keys are read while the rest is.
+    page = tmp_path / "page"
+    with open(page, "wb") as f:
+        f.write(b"\n" * (128 << 20))
+    first_row = "║ (The server sent a malformed item here)" if kind == "1" else "║ "
+    with GopherServer({"/p": File(str(page))}) as srv, \
+            Program(["127.0.0.1:%d/%s/p" % (srv.port, kind)], cols=100, rows=30) as p:
+        p.wait_until(lambda p: frame_is_whole(p) and p.row(4).startswith(first_row) and
+                     p.cell(3, 100)[0] == "↑", timeout=30, what="the first screen")
+        p.resize(60, 20)
+        p.wait_until(lambda p: frame_is_whole(p) and p.row(4).startswith(first_row) and
+                     p.cell(3, 60)[0] == "↑", timeout=30, what="the first screen at 60x20")
+        p.send(KEYS["esc"])
+        p.wait_for("You are going to quit", timeout=10)
+        p.send("y")
+        assert p.wait_exit(10) == 0

@@ -186,3 +186,19 @@ def test_bidi_controls_in_a_selector_show_as_marks_in_the_status_line_and_addres
             assert p.row(2).startswith("╔ [gopher://127.0.0.1:%d%s." % (srv.port, shown)), p.dump()
             for control in "\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\u200e\u200f":
                 assert control.encode() not in p.raw
+
+
+def test_reserved_invisible_characters_show_as_marks_and_a_cell_sends_few_combining_marks():
+    # Unassigned default-ignorable code points could mean anything to a
+    # terminal that knows a later Unicode; 100,000 marks on one letter
+    # would cost the terminal megabytes for one cell.
+    reserved = "\u2065\ufff0\ufff8\U000e0000\U000e0002\U000e001f\U000e0080\U000e0fff"
+    text = ("A%sB\r\nx%sy\r\n" % (reserved, "\u0301" * 100000)).encode()
+    with GopherServer({"/t": text}) as srv, Program(["127.0.0.1:%d/0/t" % srv.port]) as p:
+        marks = "".join("?" * len(c.encode()) for c in reserved)
+        p.wait_until(lambda p: p.row(3).startswith("║A%sB " % marks) and
+                     p.cell(4, 3)[0] == "y", what="the text")
+        assert p.cell(4, 2)[0].startswith("x\u0301")
+        for c in reserved:
+            assert c.encode() not in p.raw
+        assert p.raw.count("\u0301".encode()) <= 100, p.raw.count("\u0301".encode())

@@ -64,7 +64,7 @@ static std::vector<Item> Items(const std::string& response, int width = 76)
 {
     std::vector<Item> items;
     Menu menu = ReadMenu(response, width);
-    for (long n = 1; n <= long(menu.items.size()); ++n) {
+    for (long n = 1; n <= menu.count(); ++n) {
         MenuEntry item = menu.entry(n);
         items.push_back({item.type, DisplayText(item, width), std::string(item.selector),
                          std::string(item.host), item.port});
@@ -130,14 +130,16 @@ TEST(ReadMenu, ListsTheLinks)
 {
     Menu menu = ReadMenu(
         "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70", 76);
-    EXPECT_EQ(menu.links, (std::vector<long>{3, 5, 8}));
+    EXPECT_EQ(menu.links, (MenuLinks{3, 5, 8}));
+    // On a narrow screen an empty line's malformed item takes two rows.
+    EXPECT_EQ(ReadMenu("\n1B\tb\th\t70\n", 36).links, (MenuLinks{4}));
 }
 
 // A menu of the given kinds of items ('i' information, 'l' link), its first
 // item the blank information line.
-static std::vector<long> LinksOf(const std::string& kinds)
+static MenuLinks LinksOf(const std::string& kinds)
 {
-    std::vector<long> links;
+    MenuLinks links;
     for (size_t k = 0; k < kinds.size(); ++k)
         if (kinds[k] == 'l') links.push_back(k + 1);
     return links;
@@ -146,7 +148,7 @@ static std::vector<long> LinksOf(const std::string& kinds)
 static std::vector<MenuPlace> Presses(const std::string& kinds, MenuPlace place,
                                       const std::string& key, int presses)
 {
-    std::vector<long> links = LinksOf(kinds);
+    MenuLinks links = LinksOf(kinds);
     std::vector<MenuPlace> places;
     for (int k = 0; k < presses; ++k) {
         place = MovedPlace(key, place, links, kinds.size(), 17);
@@ -324,4 +326,23 @@ TEST(BrowseMenu, BackspaceGoesBack)
     Browse(Docs, {{KeyBackspace}});
     EXPECT_EQ(NextURL, "earlier/1");
     EXPECT_EQ(HistoryMark, DoNotHistorize);
+}
+
+// A long menu is read a stretch at a time, keys read between stretches:
+// its link far below is still selected from the start, and End waits for
+// the last item.
+TEST(BrowseMenu, ALongMenuReadAStretchAtATimeFindsItsFirstLink)
+{
+    std::string infos;
+    for (int n = 0; n < 100000; ++n) infos += "iinfo\n";
+    MemoryScreen& start = Browse(infos + "1Far\t/far\tH\t70\n" + infos, {});
+    EXPECT_TRUE(CellsAre(start, 4, 2, " info", InfoFg, MenuBg));
+    EXPECT_EQ(start.text(25, 1, 23), " URL: gopher://H/1/far ");
+
+    MemoryScreen& end =
+        Browse(infos + "1Far\t/far\tH\t70\n" + infos + "0Last\t/l\tH\t70\n", {{KeyEnd}});
+    EXPECT_TRUE(CellsAre(end, 24, 2, " [TXT]", SelectedLabelFg, SelectedBg));
+    EXPECT_TRUE(CellsAre(end, 24, 8, " Last", SelectedFg, SelectedBg));
+    EXPECT_TRUE(CellsAre(end, 23, 2, " info", InfoFg, MenuBg));
+    EXPECT_EQ(end.text(25, 1, 21), " URL: gopher://H/0/l ");
 }

@@ -68,3 +68,49 @@ TEST(WriteText, TakesTheCellsTheMeasureCounts)
         EXPECT_EQ(screen.spills, 0);
     }
 }
+
+static std::string Utf8(char32_t code)
+{
+    std::string out;
+    if (code < 0x800) return out += char(0xc0 | code >> 6), out += char(0x80 | (code & 0x3f));
+    if (code < 0x10000) out += char(0xe0 | code >> 12);
+    else out += char(0xf0 | code >> 18), out += char(0x80 | (code >> 12 & 0x3f));
+    out += char(0x80 | (code >> 6 & 0x3f));
+    return out += char(0x80 | (code & 0x3f));
+}
+
+TEST(SafeText, ShowsUnassignedDefaultIgnorablesAsMarks)
+{
+    const std::pair<char32_t, char32_t> reserved[] = {
+        {0x2065, 0x2065},   {0xfff0, 0xfff8},   {0xe0000, 0xe0000},
+        {0xe0002, 0xe001f}, {0xe0080, 0xe00ff}, {0xe01f0, 0xe0fff},
+    };
+    for (auto [first, last] : reserved)
+        for (char32_t code = first; code <= last; ++code) {
+            std::string text = Utf8(code);
+            ASSERT_EQ(SafeText("a" + text), "a" + std::string(text.size(), '?')) << std::hex << uint32_t(code);
+            ASSERT_EQ(TextWidth(text), int(text.size())) << std::hex << uint32_t(code);
+        }
+    // Assigned neighbours keep their meaning: a variation selector stays on
+    // its base, a plain letter after an unassigned one is itself.
+    EXPECT_EQ(SafeText("a" + Utf8(0xe0100)), "a" + Utf8(0xe0100));
+    EXPECT_EQ(SafeText(Utf8(0x2065) + "\xcc\x81" "b"), "???b");
+}
+
+TEST(SafeText, SendsAFewZeroWidthCharactersOfACell)
+{
+    std::string acute = "\xcc\x81", marks;
+    for (int n = 0; n < 100000; ++n) marks += acute;
+    std::string sixteen;
+    for (int n = 0; n < 16; ++n) sixteen += acute;
+    EXPECT_EQ(SafeText("x" + marks + "y"), "x" + sixteen + "y");
+    EXPECT_EQ(SafeText("\xc3\xa9" + marks), "\xc3\xa9" + sixteen);
+    EXPECT_EQ(SafeText("e" + acute + acute), "e" + acute + acute);
+    EXPECT_EQ(TextWidth("x" + marks + "y"), 2);
+
+    MemoryScreen screen(10, 2);
+    Term = &screen;
+    WriteText("x" + marks + "y");
+    EXPECT_EQ(screen.at(1, 1).ch, "x" + sixteen);
+    EXPECT_EQ(screen.text(1, 2, 1), "y");
+}

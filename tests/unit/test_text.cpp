@@ -224,3 +224,11 @@ TEST(ReadText, RefreshIsLimitedToTwiceASecond)
     EXPECT_EQ(NextURL, "host/0/text");
     EXPECT_EQ(HistoryMark, DoNotHistorize);
 }
+
+TEST(ReadText, ALongTextLaidOutAStretchAtATimeEndsOnItsLastPage)
+{
+    MemoryScreen& screen = Read(Numbered(300000), {{KeyEnd}});
+    EXPECT_EQ(screen.text(3, 2, 12), "line 299979 ");
+    EXPECT_EQ(screen.text(24, 2, 12), "line 300000 ");
+    EXPECT_EQ(screen.at(23, 80).bg, FrameFg);
+}
