@@ -1,58 +1,73 @@
 # make run ARGS="gopher://host/1/"   build and start the program
 # make test                          build and run every test
+# Only deps, run and test install missing packages (scripts/install-deps).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+DESTDIR ?=
+SECONDS ?= 60
+CMAKE_ARGS ?=
 CMAKE = cmake -S . -B
 
-.PHONY: all deps build run test check check-asan check-tsan fuzz-smoke fuzz install clean
+.PHONY: all deps build run test check check-asan check-tsan fuzz-smoke fuzz install uninstall deb clean
 
 all: build
 
 deps:
 	@sh scripts/install-deps
 
-build: deps
-	@$(CMAKE) $(BUILD) >/dev/null
+build:
+	@$(CMAKE) $(BUILD) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # Without ARGS: the demo site of demo/, served on 127.0.0.1 for the run, with
 # build/demo-downloads as the directory downloads start in.
-run: build
+run:
+	@sh scripts/install-deps build demo
+	@$(MAKE) --no-print-directory build
 	@if [ -n "$(ARGS)" ]; then $(BUILD)/tmarten $(ARGS); \
 	else TMARTEN=$(abspath $(BUILD))/tmarten DOWNLOADS=$(abspath $(BUILD))/demo-downloads \
 	    sh scripts/demo; fi
 
-# Every test: the suite on the plain build, the whole suite again on a build
-# with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer, the
-# unit tests under ThreadSanitizer, and a short run of every fuzz target.
-test: check check-asan check-tsan fuzz-smoke
+# Every test (scripts/test): the suite on the plain build, the whole suite
+# again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,
+# the unit tests under ThreadSanitizer, and the fuzz targets' smoke run; then
+# one summary.
+test:
+	@sh scripts/install-deps build test
+	@JOBS=$(JOBS) BUILD=$(BUILD) sh scripts/test
 
-check: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+check:
+	@JOBS=$(JOBS) BUILD=$(BUILD) sh scripts/test plain
 
-# A sanitizer's report ends the program with 86, which no test takes for
-# one of the program's own exit codes.
-check-asan: deps
-	@$(CMAKE) build-asan -DTM_SANITIZE=address,undefined -DTM_PROGRAM_TESTS=ON >/dev/null
-	@cmake --build build-asan -j $(JOBS)
-	cd build-asan && ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1 \
-	    ctest --output-on-failure -j $(JOBS)
+check-asan:
+	@JOBS=$(JOBS) sh scripts/test asan
 
-check-tsan: deps
-	@$(CMAKE) build-tsan -DTM_SANITIZE=thread -DTM_PROGRAM_TESTS=OFF >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target unit_tests
-	cd build-tsan && ctest --output-on-failure -j $(JOBS) -L unit
+check-tsan:
+	@JOBS=$(JOBS) sh scripts/test tsan
 
-fuzz-smoke: deps
-	sh scripts/fuzz 3
+fuzz-smoke:
+	@sh scripts/test fuzz
 
-# Each fuzz target for a minute (FUZZ_SECONDS to change it).
-fuzz: deps
-	sh scripts/fuzz $(or $(FUZZ_SECONDS),60)
+# Each fuzz target for SECONDS seconds from a fresh seed.
+fuzz:
+	sh scripts/fuzz $(SECONDS)
 
+# DESTDIR stages the installation, as packagers do.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
+
+# Removes the files the last install from $(BUILD) wrote (give it the same
+# DESTDIR), and their doc directory.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: nothing installed from $(BUILD)"; exit 1; }
+	@while read -r file || [ -n "$$file" ]; do rm -fv "$(DESTDIR)$$file"; done < $(BUILD)/install_manifest.txt
+	@sed -n 's|/README.md$$||p' $(BUILD)/install_manifest.txt | while read -r dir || [ -n "$$dir" ]; do \
+	    rmdir --ignore-fail-on-non-empty "$(DESTDIR)$$dir"; done
+
+# The Debian package in build-deb/, checked with lintian.
+deb:
+	sh scripts/deb
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-deb

@@ -26,12 +26,13 @@ static void AddPieces(const std::string& line, int width, std::vector<std::strin
     size_t at = 0;
     do {
         std::string_view piece = WrapNextLine(rest, width);
-        int cells = TextWidth(piece);
-        Require(cells <= width || (width == 1 && NextCell(piece, 0).bytes == piece.size()),
-                "a display line fits the width, or is one character wider than all of it");
+        Require(TextWidth(piece) <= width, "a display line fits the width");
         Require(line.compare(at, piece.size(), piece) == 0, "pieces are the line in order");
         at += piece.size();
         if (line.size() - at == rest.size() + 1 && line[at] == ' ') ++at;
+        // Only a wide character in a line one cell wide is left out, on a line of its own.
+        if (piece.empty() && line.size() - at > rest.size() && NextCell(line, at).width > width)
+            at += NextCell(line, at).bytes;
         Require(line.size() - at == rest.size(), "no more than one break byte is dropped");
         out.emplace_back(piece);
     } while (!rest.empty());

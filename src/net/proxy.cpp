@@ -8,6 +8,7 @@
 
 #include "common/state.h"
 #include "common/url.h"
+#include "common/version.h"
 #include "screen/terminal.h"
 
 namespace {
@@ -69,7 +70,7 @@ void SendConnectRequest(chi::socket& connection, const std::string& host, int po
 {
     std::string target = LocatorHost(host) + ":" + std::to_string(port);
     connection.queue_line("CONNECT " + target + " HTTP/1.0");
-    connection.queue_line("User-agent: Tallowmarten v0.83");
+    connection.queue_line(std::string("User-agent: ") + ProgramTitle);
     if (!ProxyAuth.empty())
         connection.queue_line("Proxy-authorization: Basic " + Base64Encode(ProxyAuth));
     connection.queue_line("");

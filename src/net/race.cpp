@@ -28,10 +28,7 @@ struct Attempt {
 
 // Where a race stands.
 struct Race {
-    Race(const std::vector<endpoint>& endpoints, const race_rules& rules)
-        : endpoints(endpoints), rules(rules)
-    {
-    }
+    Race(const std::vector<endpoint>& to, const race_rules& under) : endpoints(to), rules(under) {}
     const std::vector<endpoint>& endpoints;
     const race_rules& rules;
     std::vector<Attempt> running;

@@ -28,8 +28,8 @@ bool UserPressedEscape()
     return escape;
 }
 
-Transfer::Transfer(chi::socket& connection)
-    : connection(connection), last_arrival(MonotonicSeconds())
+Transfer::Transfer(chi::socket& over)
+    : connection(over), last_arrival(MonotonicSeconds())
 {
 }
 

@@ -122,9 +122,8 @@ TermCaps ReadTermCaps()
     return c;
 }
 
-DiffScreen::DiffScreen(const TermCaps& caps, int cols, int rows, bool clipped)
-    : caps(caps), cols(cols), rows(rows), clipped(clipped), drawn(size_t(cols) * rows),
-      shown(size_t(cols) * rows, Unknown())
+DiffScreen::DiffScreen(const TermCaps& with, int c, int r, bool clip)
+    : caps(with), cols(c), rows(r), clipped(clip), drawn(size_t(c) * r), shown(size_t(c) * r, Unknown())
 {
 }
 

@@ -66,9 +66,9 @@ private:
     };
     static Cell Unknown() { return {" ", -1, -1, 1}; }
 
-    static size_t Index(int row, int col, int cols) { return size_t(row - 1) * cols + (col - 1); }
-    Cell& drawnAt(int row, int col) { return drawn[Index(row, col, cols)]; }
-    Cell& shownAt(int row, int col) { return shown[Index(row, col, cols)]; }
+    static size_t Index(int r, int c, int width) { return size_t(r - 1) * width + (c - 1); }
+    Cell& drawnAt(int r, int c) { return drawn[Index(r, c, cols)]; }
+    Cell& shownAt(int r, int c) { return shown[Index(r, c, cols)]; }
     void put(int col, const Cell& cell);
     bool unsendable(int row, int col, int width) const;
 

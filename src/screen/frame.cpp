@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/state.h"
+#include "common/version.h"
 #include "screen/terminal.h"
 
 int ScreenCols = 0, ScreenRows = 0;
@@ -116,7 +117,7 @@ static void DrawAddress()
 void DrawScreenFrame()
 {
     SetColors(TitleFg, TitleBg);
-    WriteAt(1, 1, CenterText("Tallowmarten v0.83", ScreenCols));
+    WriteAt(1, 1, CenterText(ProgramTitle, ScreenCols));
     SetColors(FrameFg, FrameBg);
     WriteAt(2, 1, FrameChars[0]);
     WriteAt(2, ScreenCols, FrameChars[2]);

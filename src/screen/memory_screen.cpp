@@ -1,6 +1,6 @@
 #include "screen/memory_screen.h"
 
-MemoryScreen::MemoryScreen(int cols, int rows) : cols(cols), rows(rows), cells(cols * rows) {}
+MemoryScreen::MemoryScreen(int c, int r) : cols(c), rows(r), cells(c * r) {}
 
 void MemoryScreen::size(int& c, int& r)
 {

@@ -49,7 +49,7 @@ public:
     {
         for (size_t i = 0; i < keys.size(); ++i) script.push_back({keys[i], 0, i > 0});
     }
-    const Cell& at(int row, int col) const { return cells[(row - 1) * cols + (col - 1)]; }
+    const Cell& at(int r, int c) const { return cells[(r - 1) * cols + (c - 1)]; }
     // The characters of columns col to col + n - 1 of a row, joined.
     std::string text(int row, int col = 1, int n = -1) const;
 

@@ -12,6 +12,7 @@ enum { MaxBoxLines = 15, MinWrapWidth = 30 };
 
 // Where the spans that start in the first w + 1 cells end, and where the
 // first that does not fit in w cells starts (npos: the whole text fits).
+// Marks are cells of their own, a byte each, and wrap like other cells.
 static void LookAhead(std::string_view text, int w, size_t& end, size_t& cut)
 {
     // ASCII takes a cell a byte, and a zero-width character after the last
@@ -25,6 +26,7 @@ static void LookAhead(std::string_view text, int w, size_t& end, size_t& cut)
     end = 0;
     for (int cells = 0; end < text.size() && cells <= w;) {
         CellSpan span = NextCell(text, end);
+        if (span.marked) span = {1, 1, true};
         if (cut == text.npos && cells + span.width > w) cut = end;
         cells += span.width;
         end += span.bytes;
@@ -54,8 +56,8 @@ std::string_view WrapNextLine(std::string_view& text, int width)
     while (space != window.npos && NextCell(text, space).bytes > 1)
         space = space == 0 ? window.npos : window.rfind(' ', space - 1);
     if (space != window.npos) return TakeLine(text, space, space + 1);
-    // A character wider than the whole width goes alone rather than never.
-    if (cut == 0) cut = NextCell(text, 0).bytes;
+    // A wide character in a line one cell wide never fits: its line is blank.
+    if (cut == 0) return TakeLine(text, 0, NextCell(text, 0).bytes);
     return TakeLine(text, cut, cut);
 }
 

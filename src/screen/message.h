@@ -6,7 +6,8 @@
 
 // Takes the next line of at most width cells off the front of text (the
 // view is advanced past the line and its break byte) and returns it; a
-// character that does not fit whole goes on to the next line.
+// character that does not fit whole goes on to the next line, but marks wrap
+// a cell at a time.
 std::string_view WrapNextLine(std::string_view& text, int width);
 // A frame in the box colours with its top-left corner at row, col: inner
 // columns between the borders and lines rows of spaces between the edges.

@@ -6,12 +6,14 @@
 
 #include "common/state.h"
 #include "common/url.h"
+#include "common/version.h"
 #include "screen/terminal.h"
 #include "shell/batch.h"
 
 namespace {
 
-const std::string Banner = "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers";
+const std::string Banner =
+    std::string(ProgramTitle) + " Copyright (C) 2026 The Tallowmarten developers";
 
 const char* const UsageLines[] = {
     "",

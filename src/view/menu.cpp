@@ -81,8 +81,8 @@ static std::string_view OwnLine(std::string_view own, size_t at)
     return own.substr(at, own.find('\n', at) - at);
 }
 
-Menu::Menu(std::string_view response, int width)
-    : response(response), width(std::max(width, 1)), next{FirstRow, 0, 0}
+Menu::Menu(std::string_view text, int w)
+    : response(text), width(std::max(w, 1)), next{FirstRow, 0, 0}
 {
 }
 

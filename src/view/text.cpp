@@ -111,10 +111,10 @@ static uint64_t PastEndMark(std::string_view text, uint64_t place)
     }
 }
 
-TextLines::TextLines(std::string_view source, int width)
-    : source(source), width(std::max(width, 1)), next(PastEndMark(source, 0))
+TextLines::TextLines(std::string_view text, int w)
+    : source(text), width(std::max(w, 1)), next(PastEndMark(text, 0))
 {
-    done = source.empty() || (next >> 3) >= source.size();
+    done = text.empty() || (next >> 3) >= text.size();
 }
 
 bool TextLines::extend(long long lines)

@@ -34,8 +34,7 @@ struct Emulator {
     bool bold = false, wrap = false, visible = true;
     std::vector<std::vector<Cell>> cells;
 
-    Emulator(int cols, int rows)
-        : cols(cols), rows(rows), bottom(rows - 1), cells(rows, std::vector<Cell>(cols)) {}
+    Emulator(int c, int r) : cols(c), rows(r), bottom(r - 1), cells(r, std::vector<Cell>(c)) {}
 
     // Erasing takes the colours in use, as the screen tests' emulator does.
     Cell blank() const { return {" ", fg, bg, bold}; }

@@ -53,8 +53,13 @@ TEST(WrapNextLine, CountsCellsAndKeepsCharactersWhole)
         {"e\xcc\x81\xcc\xa7" "abc", 2, {"e\xcc\x81\xcc\xa7" "a", "bc"}},
         {"ab \xcc\x81" "cd", 3, {"ab \xcc\x81", "cd"}},  // a space with a mark on it is no break
         {"⠁⠃⠉⠙⠑ ⠋⠛", 5, {"⠁⠃⠉⠙⠑", "⠋⠛"}},
-        {"日x", 1, {"日", "x"}},                             // wider than the width: alone
+        {"日x", 1, {"", "x"}},                               // wider than any line: blank
         {"\xe6\x97" "abc", 3, {"\xe6\x97" "a", "bc"}},      // broken bytes: a cell each
+        // a bidi override shows as three marks, which wrap like other cells
+        {"\xe2\x80\xae", 1, {"\xe2", "\x80", "\xae"}},
+        {"\xe2\x80\xae" "a", 2, {"\xe2\x80", "\xae" "a"}},
+        {"a\x1b\xe2\x80\xae" "bc", 3, {"a\x1b\xe2", "\x80\xae" "b", "c"}},
+        {"ab \xe2\x80\xae", 4, {"ab", "\xe2\x80\xae"}},   // a word of marks moves on whole
     };
     for (auto& c : cases) EXPECT_EQ(WrapAll(c.text, c.width), c.lines) << c.text << " in " << c.width;
 }
