@@ -4,8 +4,9 @@
 Both programs run on an 80x25 pseudo-terminal with TERM=xterm against a
 loopback gopher server holding a 1000-item menu and a 5000-line text. For
 each key the bytes written until the output has been quiet for a while are
-counted, and the cells the key changed on the screen (read through a
-terminal emulator) are printed as the floor no program can go below.
+counted (the brackets that make a frame one update included), and the
+cells the key changed on the screen (read through a terminal emulator) are
+printed as the floor no program can go below.
 
     bench/keys/run.py [build/tmarten]
 """
@@ -144,10 +145,12 @@ def main():
                [n for n, o, l in changing if per(*o) > per(*l)]),
               ("bytes at most lynx's but on menu Down",
                [n for n, o, l in changing if n != "menu Down" and o[0] > l[0]]),
+              ("menu Down at most 1.2x lynx's bytes",
+               [n for n, o, l in rows if n == "menu Down" and o[0] > 1.2 * l[0]]),
               ("text Down at most 0.3x lynx's bytes",
                [n for n, o, l in rows if n == "text Down" and o[0] > 0.3 * l[0]]),
-              ("a key that changes nothing under 32 bytes",
-               [n for n, o, l in rows if "no change" in n and o[0] >= 32])]
+              ("a key that changes nothing sends nothing",
+               [n for n, o, l in rows if "no change" in n and o[0] > 0])]
     for what, missed in checks:
         print("%-44s %s" % (what, "met" if not missed else "missed on " + ", ".join(missed)))
 

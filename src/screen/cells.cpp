@@ -79,6 +79,21 @@ static bool IsMarked(int32_t code)
     }
 }
 
+// The cells of one character. The medial and final Hangul jamo join the
+// syllable before them, as terminals and the C library count them.
+static int CharWidth(int32_t code)
+{
+    if ((code >= 0x1160 && code <= 0x11ff) || (code >= 0xd7b0 && code <= 0xd7ff)) return 0;
+    return utf8proc_charwidth(code);
+}
+
+// An emoji presentation selector makes its character an emoji, which some
+// terminals draw two cells wide: it is given both.
+static int PresentedWidth(std::string_view span, int width)
+{
+    return width == 1 && span.find("\xef\xb8\x8f") != span.npos ? 2 : width;
+}
+
 CellSpan NextCell(std::string_view text, size_t i)
 {
     unsigned char c = text[i];
@@ -89,15 +104,16 @@ CellSpan NextCell(std::string_view text, size_t i)
         size_t n = Decode(text, i, code, cut_short);
         if (n == 0) return {1, 1, true};
         if (IsMarked(code)) return {n, int(n), true};
-        span = {n, utf8proc_charwidth(code), false};
+        span = {n, CharWidth(code), false};
     }
     if (span.marked) return span;
     for (size_t j = i + span.bytes; j < text.size() && (unsigned char)text[j] >= 0x80;) {
         size_t m = Decode(text, j, code, cut_short);
-        if (m == 0 || utf8proc_charwidth(code) != 0 || IsMarked(code)) break;
+        if (m == 0 || CharWidth(code) != 0 || IsMarked(code)) break;
         span.bytes += m;
         j += m;
     }
+    span.width = PresentedWidth(text.substr(i, span.bytes), span.width);
     return span;
 }
 
@@ -153,4 +169,27 @@ std::string CutText(std::string_view text, int cells, std::string_view mark)
     int room = std::max(cells - TextWidth(mark), 0);
     std::string_view kept = text.substr(0, CellPrefix(text, room));
     return std::string(kept) + std::string(room - TextWidth(kept), ' ') + std::string(mark);
+}
+
+// Emoji (those wide since Unicode 9 above all), emoji presentation,
+// everything beyond the first plane and code points not yet assigned: the
+// tables terminals ship count these differently, or newer than they know.
+bool WidthDisputed(std::string_view cell)
+{
+    for (size_t i = 0; i < cell.size();) {
+        int32_t code = 0;
+        bool cut_short;
+        size_t n = Decode(cell, i, code, cut_short);
+        if (n == 0) {  // ASCII: a keycap's digit, say
+            ++i;
+            continue;
+        }
+        const utf8proc_property_t* p = utf8proc_get_property(code);
+        if (code >= 0x10000 || code == 0xfe0f || p->category == UTF8PROC_CATEGORY_CN) return true;
+        if (i == 0 && p->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
+            utf8proc_charwidth(code) == 2)
+            return true;
+        i += n;
+    }
+    return false;
 }

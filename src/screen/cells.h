@@ -36,6 +36,11 @@ size_t CellSuffix(std::string_view text, int cells);
 // fits before mark, blanks for a cell a wide character left, and mark.
 std::string CutText(std::string_view text, int cells, std::string_view mark);
 
+// Whether terminals are known to draw the cell (a span's bytes) in other
+// cells than counted here: it is then sent so that the difference stays
+// inside its own cells.
+bool WidthDisputed(std::string_view cell);
+
 // The bytes of the well-formed UTF-8 character at i, 0 when none starts there.
 size_t CharacterLength(std::string_view text, size_t i);
 // Whether text is the start of a well-formed UTF-8 character that more bytes

@@ -45,7 +45,7 @@ void DiffScreen::forget()
     known = false;
     term.row = term.col = 0;
     term.fg = term.bg = term.visible = -1;
-    term.bold = false;
+    term.bold = term.reverse = term.underline = false;
 }
 
 void DiffScreen::move(int r, int c)
@@ -164,7 +164,7 @@ void DiffScreen::startOver(std::string& out)
 {
     Emit(out, caps.me);
     term.fg = term.bg = -1;
-    term.bold = false;
+    term.bold = term.reverse = term.underline = false;
     Cell blank = Unknown();
     if (!caps.cl.empty()) {
         if (caps.erases_in_color) {
@@ -272,23 +272,56 @@ void DiffScreen::sendRow(std::string& out, int r)
         int width = std::max<int>(drawnAt(r, start).width, 1);
         if (int erased = eraseBlanks(out, r, start)) width = erased;
         else if (!unsendable(r, start, width)) sendCell(out, r, start);
+        else sendLastByInsert(out);
         c = start + width - 1;
     }
 }
 
+// A character whose width terminals dispute is written over blanks in its
+// own cells, and the cursor placed anew after it: however many cells the
+// terminal gives it, no other cell moves or keeps what was there before.
 void DiffScreen::sendCell(std::string& out, int r, int c)
 {
     const Cell& cell = drawnAt(r, c);
     int end = c + std::max<int>(cell.width, 1) - 1;
+    bool disputed = !IsAscii(cell.ch) && WidthDisputed(cell.ch);
     moveTo(out, r, c);
     setColors(out, cell.fg, cell.bg);
     bool last = r == rows && end == cols && !caps.pending_wrap;
     if (last) Emit(out, caps.automargins_off);
+    if (disputed) {
+        out.append(end - c + 1, ' ');
+        term.row = term.col = 0;
+        if (end < cols) term.row = r, term.col = end + 1;
+        moveTo(out, r, c);
+    }
     out += cell.ch;
     if (last) Emit(out, caps.automargins_on);
     breakWide(r, c, end);
     term.col = end + 1;
-    if (term.col > cols) term.row = term.col = 0;  // at the margin terminals do not agree
+    // At the margin, and after a disputed width, terminals do not agree.
+    if (term.col > cols || disputed) term.row = term.col = 0;
+}
+
+// The last cell of a terminal that wraps at once: written one cell to the
+// left and pushed into place by a blank inserted before it, which the
+// cell to the left is written into.
+void DiffScreen::sendLastByInsert(std::string& out)
+{
+    const Cell &last = drawnAt(rows, cols), &before = drawnAt(rows, cols - 1);
+    if (caps.insert.empty() || cols < 2 || last.width != 1 || before.width != 1 ||
+        WidthDisputed(last.ch) || WidthDisputed(before.ch))
+        return;
+    moveTo(out, rows, cols - 1);
+    setColors(out, last.fg, last.bg);
+    out += last.ch;
+    term.col = cols;
+    moveTo(out, rows, cols - 1);
+    out += caps.insert;
+    setColors(out, before.fg, before.bg);
+    out += before.ch;
+    breakWide(rows, cols - 1, cols);
+    term.col = cols;
 }
 
 // The terminal breaks a wide character written half over; the cells from
@@ -365,7 +398,8 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
         bool again = true;
         for (int x = from; x < to && again; ++x) {
             const Cell& cell = drawnAt(r, x);
-            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == term.fg && cell.bg == term.bg;
+            again = cell == shownAt(r, x) && cell.width == 1 && cell.fg == term.fg &&
+                    cell.bg == term.bg && (IsAscii(cell.ch) || !WidthDisputed(cell.ch));
             m += cell.ch;
         }
         if (again) consider(m);
@@ -383,31 +417,64 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
     return found;
 }
 
-// Bright foregrounds are bold where the terminal has only eight colours,
-// and bold can only be ended by ending every attribute.
+// Bright foregrounds are bold where the terminal has only eight colours;
+// where it has no colours, a background other than the page's (black or
+// blue: bars, boxes, fields, the title and status lines) is reverse video,
+// and a bright one (the fields) underlined too. These attributes can only be
+// ended by ending every attribute.
 void DiffScreen::setColors(std::string& out, int f, int b)
 {
     if (f == term.fg && b == term.bg) return;
-    bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && !caps.me.empty();
-    if (term.bold && !want_bold) {
-        Emit(out, caps.me);
-        term.bold = false;
-        term.fg = term.bg = -1;
-    }
-    if (want_bold && !term.bold) {
-        Emit(out, caps.md);
-        term.bold = true;
-    }
-    static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
-    auto color = [&](const std::string& capability, int c) {
-        int n = caps.ansi_colors ? ansi[c & 7] : c & 7;
-        if (caps.many_colors && (c & 8)) n += 8;
-        EmitGoto(out, capability, 0, n);
+    bool can_end = !caps.me.empty(), colourless = caps.setfg.empty();
+    bool want_bold = !caps.many_colors && (f & 8) && !caps.md.empty() && can_end;
+    bool want_reverse = colourless && b > 1 && !caps.mr.empty() && can_end;
+    bool want_underline = colourless && (b & 8) && !caps.us.empty() && can_end;
+    bool reset = (term.bold && !want_bold) || (term.reverse && !want_reverse) ||
+                 (term.underline && !want_underline);
+    if (reset) term.bold = term.reverse = term.underline = false, term.fg = term.bg = -1;
+    std::vector<std::string> changes;  // as sent
+    auto add = [&](const std::string& capability, int n) {
+        changes.emplace_back();
+        if (n < 0) Emit(changes.back(), capability);
+        else EmitGoto(changes.back(), capability, 0, n);
     };
-    if (f != term.fg) color(caps.setfg, f);
-    if (b != term.bg) color(caps.setbg, b);
+    if (reset) add(caps.me, -1);
+    if (want_bold && !term.bold) add(caps.md, -1);
+    if (want_reverse && !term.reverse) add(caps.mr, -1);
+    if (want_underline && !term.underline) add(caps.us, -1);
+    static const int ansi[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    auto color = [&](int c) {
+        int n = caps.ansi_colors ? ansi[c & 7] : c & 7;
+        return caps.many_colors && (c & 8) ? n + 8 : n;
+    };
+    if (f != term.fg && !caps.setfg.empty()) add(caps.setfg, color(f));
+    if (b != term.bg && !caps.setbg.empty()) add(caps.setbg, color(b));
+    term.bold = want_bold;
+    term.reverse = want_reverse;
+    term.underline = want_underline;
     term.fg = f;
     term.bg = b;
+    sendAttributes(out, changes, reset);
+}
+
+// One sequence for all the changes where the terminal speaks SGR; the end
+// of every attribute, first when it is there, is SGR 0.
+void DiffScreen::sendAttributes(std::string& out, const std::vector<std::string>& changes,
+                                bool reset)
+{
+    if (!caps.sgr || changes.size() < 2) {
+        for (auto& c : changes) out += c;
+        return;
+    }
+    out += "\x1b[";
+    std::string parameters;
+    for (size_t i = 0; i < changes.size(); ++i) {
+        if (i == 0 && reset) parameters.assign(1, '0');
+        else SgrParameters(changes[i], parameters);
+        if (i > 0) out += ';';
+        out += parameters;
+    }
+    out += 'm';
 }
 
 void DiffScreen::setCursor(std::string& out, bool v)

@@ -60,11 +60,13 @@ private:
     void scrollRegion(std::string& out, int top, int bottom, bool up);
     void sendRow(std::string& out, int row);
     void sendCell(std::string& out, int row, int col);
+    void sendLastByInsert(std::string& out);
     int eraseBlanks(std::string& out, int row, int col);
     void breakWide(int row, int first, int last);
     void moveTo(std::string& out, int row, int col);
     bool horizontal(int row, int from, int to, std::string& motion);
     void setColors(std::string& out, int fg, int bg);
+    void sendAttributes(std::string& out, const std::vector<std::string>& changes, bool reset);
     void setCursor(std::string& out, bool visible);
 
     TermCaps caps;
@@ -80,7 +82,7 @@ private:
     // The pen of the terminal, as the bytes sent left it; 0 or -1: not known.
     struct TerminalPen {
         int row = 0, col = 0, fg = -1, bg = -1, visible = -1;
-        bool bold = false;
+        bool bold = false, reverse = false, underline = false;
     };
     DrawingPen pen;
     TerminalPen term;

@@ -93,17 +93,25 @@ std::string MemoryScreen::key()
 {
     std::string k;
     k.swap(pending);
+    if (k.empty() && !arrived.empty()) {
+        k = std::move(arrived.front());
+        arrived.pop_front();
+    }
     return k;
 }
 
 bool MemoryScreen::wait(int ms)
 {
-    if (!pending.empty()) return true;
+    if (!pending.empty() || !arrived.empty()) return true;
     if (!script.empty()) {
         ScriptedKey next = script.front();
         script.pop_front();
         clock += next.after_ms / 1000.0;
         pending = next.key;
+        while (!script.empty() && script.front().with_previous) {
+            arrived.push_back(script.front().key);
+            script.pop_front();
+        }
         if (next.cols > 0) {
             cols = next.cols, rows = next.rows;
             cells.assign(cols * rows, Cell{});

@@ -21,6 +21,7 @@ public:
     struct ScriptedKey {
         std::string key;
         int after_ms = 0;
+        bool with_previous = false;  // arrives in the same read as the key before
         int cols = 0, rows = 0;
     };
     // Thrown when the program waits without limit and no key is left.
@@ -48,7 +49,12 @@ public:
 
     void type(const std::string& key, int after_ms = 0) { script.push_back({key, after_ms}); }
     // The window takes a new size, blank as a terminal leaves it.
-    void typeResize(int c, int r) { script.push_back({KeyResize, 0, c, r}); }
+    void typeResize(int c, int r) { script.push_back({KeyResize, 0, false, c, r}); }
+    // Keys that arrive together, as an input method or a paste sends them.
+    void typeTogether(const std::vector<std::string>& keys)
+    {
+        for (size_t i = 0; i < keys.size(); ++i) script.push_back({keys[i], 0, i > 0});
+    }
     const Cell& at(int r, int c) const { return cells[(r - 1) * cols + (c - 1)]; }
     // The characters of columns col to col + n - 1 of a row, joined.
     std::string text(int row, int col = 1, int n = -1) const;
@@ -63,6 +69,7 @@ public:
     int repaints = 0;
     std::deque<ScriptedKey> script;
     std::string pending;
+    std::deque<std::string> arrived;  // the rest of the keys that came with pending
 
 private:
     void put(std::string ch, int width);  // at the cursor, which stays

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "common/state.h"
 #include "screen/frame.h"
@@ -62,21 +63,35 @@ static void DrawField(int col, int row, int width, int fg, int bg, const std::st
     WriteAt(row, col, fits ? text : "..." + TailOf(text, width - 3));
 }
 
+// The keys that arrived together, in order: an input method's word, a
+// paste the terminal does not bracket, keys typed while the field was drawn.
+// In such a burst Enter, Tab and Escape are text, not commands, unless
+// they come last.
+static std::vector<std::string> NextKeys()
+{
+    std::vector<std::string> keys = WaitForKeys();
+    for (size_t i = 0; i + 1 < keys.size(); ++i)
+        if (keys[i] == KeyEnter || keys[i] == KeyTab || keys[i] == KeyEscape) keys[i].clear();
+    return keys;
+}
+
 std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
                       const FieldRedraw& redraw)
 {
-    std::string text = std::move(initial), key;
+    std::string text = std::move(initial);
     ShownLayer field([&] {
         if (redraw) redraw(col, row);
         DrawField(col, row, width, fg, bg, text);
     });
-    while (key != KeyEnter && key != KeyEscape) {
+    DrainKeys();  // keys typed before the field was there are not for it
+    for (;;) {
         DrawField(col, row, width, fg, bg, text);
-        key = WaitForKey();
-        if (key == KeyEscape) text = EscapeText;
-        else ApplyEditKey(text, key);
+        for (auto& key : NextKeys()) {
+            if (key == KeyEnter) return text;
+            if (key == KeyEscape) return EscapeText;
+            ApplyEditKey(text, key);
+        }
     }
-    return text;
 }
 
 // The locator being edited over the address bar from column 13, dots after
@@ -105,14 +120,16 @@ PromptResult AskForURL(std::string initial, const QuitQuestion& quits)
 {
     std::string text = std::move(initial);
     ShownLayer field([&] { DrawAddressField(text, ScreenCols - 15); });
+    Pause(1);
+    DrainKeys();  // keys typed before the prompt was there are not for it
     for (;;) {
         DrawAddressField(text, ScreenCols - 15);
-        Pause(1);
-        std::string key = WaitForKey();
-        if (ApplyEditKey(text, key)) continue;
-        if (key == KeyTab && !CurrentURL.empty()) return {PromptOutcome::Cancelled, CurrentURL};
-        if (key == KeyEscape && quits()) return {PromptOutcome::Quit, text};
-        if (key == KeyEnter && !text.empty()) return {PromptOutcome::Entered, text};
+        for (auto& key : NextKeys()) {
+            if (ApplyEditKey(text, key)) continue;
+            if (key == KeyTab && !CurrentURL.empty()) return {PromptOutcome::Cancelled, CurrentURL};
+            if (key == KeyEscape && quits()) return {PromptOutcome::Quit, text};
+            if (key == KeyEnter && !text.empty()) return {PromptOutcome::Entered, text};
+        }
     }
 }
 

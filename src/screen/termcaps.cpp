@@ -12,7 +12,36 @@ int AppendByte(int c)
     return c;
 }
 
+// The description sets attributes and colours by SGR and ends them all
+// with SGR 0 (with a font or character set choice the program never changes).
+bool SpeaksSgr(const TermCaps& c)
+{
+    std::string expanded, parameters;
+    auto plain = [&](const std::string& capability) {
+        expanded.clear();
+        Emit(expanded, capability);
+        return capability.empty() || SgrParameters(expanded, parameters);
+    };
+    auto colour = [&](const std::string& capability) {
+        expanded.clear();
+        EmitGoto(expanded, capability, 0, 1);
+        return capability.empty() || SgrParameters(expanded, parameters);
+    };
+    bool resets = c.me.find("\x1b[m") != c.me.npos || c.me.find("\x1b[0m") != c.me.npos ||
+                  c.me.find("\x1b[0;") != c.me.npos;
+    return resets && plain(c.md) && plain(c.mr) && plain(c.us) && colour(c.setfg) &&
+           colour(c.setbg);
+}
+
 }  // namespace
+
+bool SgrParameters(std::string_view sequence, std::string& parameters)
+{
+    if (sequence.size() < 3 || sequence.substr(0, 2) != "\x1b[" || sequence.back() != 'm')
+        return false;
+    parameters = sequence.substr(2, sequence.size() - 3);
+    return parameters.find_first_not_of("0123456789;") == parameters.npos;
+}
 
 std::string Capability(const char* id)
 {
@@ -61,6 +90,11 @@ TermCaps ReadTermCaps()
         c.ansi_colors = false;
     }
     c.many_colors = tgetnum("Co") >= 16;
+    c.mr = Capability("mr");
+    if (c.mr.empty()) c.mr = Capability("so");
+    c.us = Capability("us");
+    EmitGoto(c.insert, Capability("IC"), 0, 1);
+    if (c.insert.empty()) c.insert = Capability("ic");
     c.pending_wrap = tgetflag("xn");
     c.erases_in_color = tgetflag("ut");
     c.automargins_off = Capability("RA");
@@ -80,5 +114,6 @@ TermCaps ReadTermCaps()
     // A region is scrolled only where both directions can be sent.
     if (c.sf.empty() || c.sr.empty()) c.cs.clear();
     if (c.al.empty() || c.dl.empty()) c.al.clear(), c.dl.clear();
+    c.sgr = SpeaksSgr(c);
     return c;
 }

@@ -12,6 +12,17 @@ void MoveCursor(int row, int col, Cursor cursor)
 
 void SetColors(int fg, int bg) { Term->colors(fg & 15, bg & 15); }
 
+// A zero-width joiner is never passed on: terminals that join emoji by it
+// draw fewer cells than counted, and some keep it for whatever character
+// is written next, anywhere on the screen.
+static void AppendWithoutJoiner(std::string& out, std::string_view span)
+{
+    static constexpr std::string_view joiner = "\xe2\x80\x8d";
+    for (size_t at; (at = span.find(joiner)) != span.npos; span.remove_prefix(at + joiner.size()))
+        out.append(span.substr(0, at));
+    out.append(span);
+}
+
 // The bytes of a cell's span that are sent: its character and at most
 // CellMarks zero-width characters after it, so no server can make one cell
 // cost the terminal megabytes.
@@ -39,7 +50,7 @@ std::string SafeText(std::string_view text)
     for (size_t i = 0; i < text.size();) {
         CellSpan span = NextCell(text, i);
         if (text[i] == '\n' || text[i] == '\t' || (!span.marked && span.width > 0))
-            out.append(text.substr(i, SentBytes(text, i, span)));
+            AppendWithoutJoiner(out, text.substr(i, SentBytes(text, i, span)));
         else if (span.marked)
             out.append(span.bytes, '?');
         i += span.bytes;

@@ -85,7 +85,7 @@ void RestoreTerminal();
 // What WriteText shows of outside bytes: every byte of a control code but the
 // line feed and the tab, of broken UTF-8 and of an invisible format
 // character (NextCell's marked spans) is shown as "?", and zero-width
-// characters with no base before them are left out, so no server can steer
-// the terminal, reorder what it shows, or make it take other cells than the
-// drawing counts.
+// characters with no base before them and every zero-width joiner are left
+// out, so no server can steer the terminal, reorder what it shows, or make
+// it take other cells than the drawing counts.
 std::string SafeText(std::string_view text);

@@ -78,10 +78,12 @@ private:
     bool readInput(int ms);
     bool readPaste(size_t at);
     void decodeInput();
+    void renderFrame(bool place_cursor);
     void send();
 
     bool plain = true, addressed = false, restored = false;
     std::string paste_on, paste_off;  // "" where the terminal does not bracket a paste
+    std::string frame_on, frame_off;  // "" where it cannot hold a frame back until it is whole
     int cols = 80, rows = 25, taken_cols = 0, taken_rows = 0;
     int window_cols = 80, window_rows = 25;  // cols and rows unless the window is larger
     bool clipped() const { return cols < window_cols || rows < window_rows; }
@@ -110,7 +112,10 @@ bool TtyTerminal::lookUpTerminal()
 {
     const char* name = getenv("TERM");
     if (!LoadTermCaps(name, caps)) return false;
-    if (BracketsPaste(name)) paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
+    if (BracketsPaste(name)) {
+        paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
+        frame_on = "\x1b[?2026h", frame_off = "\x1b[?2026l";
+    }
     struct termios output;
     caps.newline_returns = tcgetattr(1, &output) == 0 && (output.c_oflag & OPOST) &&
                            (output.c_oflag & ONLCR);
@@ -153,6 +158,7 @@ void TtyTerminal::takeSize()
 void TtyTerminal::prepareReset()
 {
     std::string text;
+    text += frame_off;
     Emit(text, caps.me);
     Emit(text, caps.ve);
     text += paste_off;
@@ -333,8 +339,18 @@ void TtyTerminal::flush()
 {
     takeUpSignals();
     // Until the program has taken a new size its drawing is for the old one.
-    if (!plain && addressed && sizeTaken()) screen->render(out);
+    if (!plain && addressed && sizeTaken()) renderFrame(false);
     send();
+}
+
+// A frame is one update where the terminal can hold it back until it is
+// whole; nothing drawn anew sends nothing.
+void TtyTerminal::renderFrame(bool place_cursor)
+{
+    std::string frame;
+    screen->render(frame, place_cursor);
+    if (frame.empty()) return;
+    out += frame_on + frame + frame_off;
 }
 
 void TtyTerminal::send()
@@ -359,7 +375,7 @@ void TtyTerminal::restore()
 {
     if (!restored) {
         restored = true;
-        if (!plain && addressed) screen->render(out, true);
+        if (!plain && addressed) renderFrame(true);
         if (!plain) out += ShortResetText();
         plain = true;
         SetScreenAddressed(false);

@@ -81,4 +81,17 @@ std::string WaitForKey()
     }
 }
 
+std::vector<std::string> WaitForKeys()
+{
+    for (;;) {
+        WaitKey(-1);
+        std::vector<std::string> keys;
+        for (std::string key = ReadKey(); !key.empty(); key = ReadKey()) {
+            key = Followed(std::move(key));
+            if (!key.empty()) keys.push_back(std::move(key));
+        }
+        if (!keys.empty()) return keys;
+    }
+}
+
 std::string PendingKey() { return Followed(ReadKey()); }

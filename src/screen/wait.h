@@ -6,6 +6,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 // Open while it lives: its draw is called at each redraw of the screen,
 // after the frame and the layers opened before it.
@@ -26,6 +27,9 @@ void RedrawShown();
 // The next key pressed, keys pending before the wait dropped (they were
 // typed while the screen was drawn); only a key ends it.
 std::string WaitForKey();
+// A line field's wait: the keys that arrived together, in order, none
+// dropped; a resize or Ctrl-L among them is followed and left out.
+std::vector<std::string> WaitForKeys();
 // What a piece of work done while a viewer waits says: there is more to
 // do; there is more, but something to show first; it is all done.
 enum class Work { More, Shown, Done };

@@ -157,13 +157,14 @@ def test_escape_sequences_in_the_proxy_status_line_end_the_program_as_text():
 
 def test_broken_utf8_cannot_make_the_last_cell_scroll_the_screen():
     # On a terminal that scrolls as soon as its last cell is written, that
-    # cell stays unwritten whatever the bytes before it in the status line.
+    # cell goes in by insertion whatever the bytes before it in the status line.
     menu = b"0Broken\t/" + b"\xe0\x80\xf8\x80\x80\x80" * 20 + b"\th\t70\r\n"
     with GopherServer({"/m": menu}) as srv:
         with Program(["127.0.0.1:%d/1/m" % srv.port], term="ansi") as p:
             p.wait_until(lambda p: p.row(4).startswith("║ [TXT] Broken ") and
                          p.row(25).startswith(" URL: gopher://h/0/"), what="the menu")
-            assert p.cell(25, 79)[2] == 3 and p.cell(25, 80)[2] == 0, p.dump()
+            assert p.row(25).endswith("... (F1 for Help) "), p.dump()
+            assert p.cell(25, 79) == (")", 0, 3) and p.cell(25, 80) == (" ", 0, 3), p.dump()
             assert p.row(1).strip() == "Tallowmarten v0.83"
 
 

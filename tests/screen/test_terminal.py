@@ -8,9 +8,12 @@ import subprocess
 import time
 
 import pexpect
+import pyte
 import pytest
 
-from fixtures.screen import KEYS, binary
+from fixtures.gopher_server import GopherServer
+from fixtures.screen import KEYS, _Screen, binary
+from screen.browsing import press
 
 
 def start_prompt(program, **kwargs):
@@ -38,11 +41,82 @@ def test_theme_colours_reach_the_screen(program, term, address, dots):
     assert p.row(2).startswith("╔ [gopher://")
 
 
-def test_the_last_cell_is_left_alone_where_it_would_scroll_the_screen(program):
-    # This terminal wraps, and so scrolls, as soon as its last cell is written.
+def test_the_last_cell_goes_in_by_insertion_where_writing_it_would_scroll(program):
+    # This terminal wraps, and so scrolls, as soon as its last cell is
+    # written: the cell is written to its left and a blank inserted before it.
     p = start_prompt(program, term="ansi")
-    assert p.cell(25, 79)[2] == 3 and p.cell(25, 80)[2] == 0, p.dump()
+    assert p.cell(25, 79) == (" ", 0, 3) and p.cell(25, 80) == (" ", 0, 3), p.dump()
     assert p.row(1).strip() == "Tallowmarten v0.83"
+
+
+MENU = b"0First\t/a\t127.0.0.1\t70\r\n0Second\t/b\t127.0.0.1\t70\r\niAbout\t\th\t1\r\n.\r\n"
+
+
+def test_without_colours_bars_lines_and_fields_stand_out_and_the_page_does_not(program):
+    with GopherServer({"/m": MENU}) as srv:
+        p = program(["127.0.0.1:%d/1/m" % srv.port], term="vt100")
+        reverse = lambda row, col: p.screen.buffer[row - 1][col - 1].reverse
+        bar_on = lambda row: all(reverse(row, c) for c in range(2, 80))
+        p.wait_until(lambda p: "First" in p.row(4) and bar_on(4), what="the bar on the first link")
+        assert not any(reverse(r, c) for r in (5, 6, 12) for c in range(1, 81)), p.dump()
+        assert not reverse(4, 1) and not reverse(4, 80), "the frame is no bar"
+        assert all(reverse(1, c) and reverse(25, c) for c in range(1, 81)), "title and status"
+        underlined = lambda row, col: p.screen.buffer[row - 1][col - 1].underscore
+        assert all(reverse(2, c) and underlined(2, c) for c in range(2, 80)), "the address field"
+        assert not underlined(4, 3)
+        press(p, "down")
+        p.wait_until(lambda p: bar_on(5) and not any(reverse(4, c) for c in range(1, 81)),
+                     what="the bar on the second link")
+        press(p, "esc")
+        p.wait_for("Are you sure?")
+        row = next(r for r in range(3, 25) if "Are you sure?" in p.row(r))
+        col = p.row(row).index("Are you sure?") + 1
+        assert reverse(row, col), "a box stands out from the page"
+
+
+class _FrameWatch(_Screen):
+    """Counts the characters drawn outside a synchronized update once the
+    first one has begun."""
+
+    SYNC = 2026 << 5
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.frames = self.outside = 0
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and 2026 in modes:
+            self.frames += 1
+        super().set_mode(*modes, **kwargs)
+
+    def draw(self, data):
+        if self.frames and self.SYNC not in self.mode:
+            self.outside += len(data)
+        super().draw(data)
+
+
+def test_each_frame_is_one_synchronized_update_and_a_key_that_changes_nothing_sends_nothing(
+        program):
+    with GopherServer({"/m": MENU}) as srv:
+        p = program(["127.0.0.1:%d/1/m" % srv.port])
+        p.screen = _FrameWatch(p.cols, p.rows)
+        p.stream = pyte.Stream(p.screen)
+        p.wait_until(lambda p: "First" in p.row(4) and p.cell(4, 3)[2] == 2, what="the menu")
+        for key, row in (("down", 5), ("up", 4), ("down", 5)):
+            press(p, key)
+            p.wait_until(lambda p: p.cell(row, 3)[2] == 2, what="the bar on row %d" % row)
+        press(p, "esc")
+        p.wait_for("Are you sure?")
+        press(p, "n")
+        p.wait_until(lambda p: "Are you sure?" not in p.dump(), what="the page again")
+        press(p, "home")
+        p.wait_until(lambda p: p.cell(4, 3)[2] == 2, what="the bar on top")
+        sent = len(p.output())
+        press(p, "home")
+        time.sleep(0.3)
+        assert len(p.output()) == sent, "the key changed nothing and sent something"
+        assert p.screen.frames >= 6 and p.screen.outside == 0
+        assert _FrameWatch.SYNC not in p.screen.mode
 
 
 def test_eight_colour_terminals_show_bright_foregrounds_bold(program):

@@ -37,7 +37,13 @@ TEST(TextWidth, CountsCellsNotBytes)
         {"soft hyphen", "\xc2\xad", 2},
         {"control code", "\x01", 1},
         // joiners and variation selectors shape what they follow
-        {"heart with emoji selector", "\xe2\x9d\xa4\xef\xb8\x8f", 1},
+        {"heart with emoji selector: an emoji, two cells", "\xe2\x9d\xa4\xef\xb8\x8f", 2},
+        {"keycap", "1\xef\xb8\x8f\xe2\x83\xa3", 2},
+        {"wide emoji with its selector", "\xf0\x9f\x98\x80\xef\xb8\x8f", 2},
+        // medial and final jamo join the syllable they follow
+        {"decomposed hangul syllable", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab", 2},
+        {"extended final jamo", "\xe1\x84\x80\xe1\x85\xa1\xed\x9f\x8b", 2},
+        {"lone medial jamo", "\xe1\x85\xa1", 0},
         {"zero-width non-joiner", "a\xe2\x80\x8c" "b", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text), c.width) << c.name;
@@ -90,4 +96,28 @@ TEST(CutText, CutsWholeCharactersAndBlanksTheCellLeft)
     }
     EXPECT_EQ(CellPrefix("日本", 3), 3u);
     EXPECT_EQ(CellPrefix("\xcc\x81日", 0), 2u) << "a lone mark takes no cell";
+}
+
+TEST(WidthDisputed, NamesTheCharactersTerminalsCountOtherwise)
+{
+    struct Case {
+        const char* name;
+        std::string cell;
+        bool disputed;
+    } cases[] = {
+        {"letter", "a", false},
+        {"accented", "e\xcc\x81", false},
+        {"cjk", "\xe6\xbc\xa2", false},
+        {"box drawing", "\xe2\x95\x91", false},
+        {"hangul syllable of jamo", "\xe1\x84\x92\xe1\x85\xa1\xe1\x86\xab", false},
+        {"text-style heart", "\xe2\x9d\xa4", false},
+        {"emoji", "\xf0\x9f\x98\x80", true},
+        {"emoji wide since Unicode 9", "\xe2\x8c\x9a", true},
+        {"emoji selector", "\xe2\x9d\xa4\xef\xb8\x8f", true},
+        {"keycap", "1\xef\xb8\x8f\xe2\x83\xa3", true},
+        {"newer emoji", "\xf0\x9f\xab\xb8", true},
+        {"beyond the first plane", "\xf0\x9d\x90\x80", true},
+        {"unassigned", "\xcd\xb8", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(WidthDisputed(c.cell), c.disputed) << c.name;
 }

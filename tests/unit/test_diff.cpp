@@ -117,6 +117,12 @@ struct Emulator {
         case 'X': for (int c = col; c < std::min(cols, col + n); ++c) cells[row][c] = blank(); break;
         case 'm': sgr(p.empty() ? std::vector<int>{0} : p); break;
         case 'C': col = std::min(cols - 1, col + n); break;
+        case '@':
+            for (int k = 0; k < n && col < cols; ++k) {
+                cells[row].pop_back();
+                cells[row].insert(cells[row].begin() + col, blank());
+            }
+            break;
         case 'D': col = std::max(0, col - n); break;
         case 'A': row = std::max(top, row - n); break;
         case 'G': col = std::min(n, cols) - 1; break;
@@ -259,15 +265,19 @@ TEST(DiffScreen, SendsOnlyWhatChanged)
          [](Both& b) {
              b.colors(15, 4), b.move(5, 1), b.write("red"), b.colors(15, 2), b.write("grn");
          },
-         "\x1b[5;1H\x1b[97m\x1b[41mred\x1b[42mgrn"},
+         "\x1b[5;1H\x1b[97;41mred\x1b[42mgrn"},
         {"the last cell",
          [](Both&) {},
          [](Both& b) { b.colors(0, 3), b.move(6, 12), b.write("#"); },
-         "\x1b[6;12H\x1b[30m\x1b[46m#"},
+         "\x1b[6;12H\x1b[30;46m#"},
         {"a wide character takes two cells",
          [](Both&) {},
          [](Both& b) { b.move(1, 5), b.write("\xe6\xbc\xa2"); },
          "\x1b[1;5H\xe6\xbc\xa2"},
+        {"an emoji is written over blanks of its own, the cursor placed anew after it",
+         [](Both&) {},
+         [](Both& b) { b.move(1, 5), b.write("\xf0\x9f\x98\x80x"); },
+         "\x1b[1;5H  \b\b\xf0\x9f\x98\x80\x1b[1;7Hx"},
         {"half a wide character overwritten leaves a blank",
          [](Both& b) { b.move(1, 5), b.write("\xe6\xbc\xa2"); },
          [](Both& b) { b.move(1, 6), b.write("x"); },
@@ -307,28 +317,39 @@ TEST(DiffScreen, TheLastCellNeverScrolls)
     TermCaps wraps_at_once = Caps("xterm-256color");
     wraps_at_once.pending_wrap = false;
     wraps_at_once.automargins_off.clear();
-    TermCaps margins_off = wraps_at_once;
+    TermCaps no_insert = wraps_at_once;
+    no_insert.insert.clear();
+    TermCaps margins_off = no_insert;
     margins_off.automargins_off = "\x1b[?7l";
     margins_off.automargins_on = "\x1b[?7h";
+    // Where the terminal wraps at once, the cell left of the last one is
+    // written with it: a blank inserted before it pushes it into place.
     struct Case {
         const TermCaps& caps;
         std::string bytes;
+        const char* last;
     } cases[] = {
-        {Caps("xterm-256color"), "\x1b[4;10Hz"},
-        {wraps_at_once, ""},
-        {margins_off, "\x1b[4;10H\x1b[?7lz\x1b[?7h"},
+        {Caps("xterm-256color"), "\x1b[4;10Hz", "z"},
+        {wraps_at_once, "\x1b[4;9Hz\b\x1b[1@ ", "z"},
+        {no_insert, "", " "},
+        {margins_off, "\x1b[4;10H\x1b[?7lz\x1b[?7h", "z"},
     };
     for (auto& c : cases) {
         DiffScreen screen(c.caps, 10, 4);
+        Emulator emulator(10, 4);
         std::string out;
         screen.clear();
         screen.cursor(false);
         screen.render(out);
+        emulator.feed(out);
         out.clear();
         screen.move(4, 10);
         screen.write("z");
         screen.render(out);
+        emulator.feed(out);
         EXPECT_EQ(out, c.bytes);
+        EXPECT_EQ(emulator.cells[3][9].ch, c.last);
+        EXPECT_EQ(emulator.cells[3][8].ch, " ");
     }
 }
 
@@ -431,3 +452,34 @@ TEST(DiffScreen, WideCharactersNeverLeaveHalves)
 }
 
 }  // namespace
+
+// A selection bar, a page line, a label, a status line and a field: each
+// change of attributes is one sequence; without colours the bar and the
+// status line are reverse video, the page is not, the field is underlined.
+TEST(DiffScreen, AttributesChangeInOneSequence)
+{
+    struct Case {
+        const char* term;
+        std::string bytes;
+    } cases[] = {
+        {"xterm", "\r\n\x1b[1;37;42ma\x1b[0;37;44mb\x1b[1;30;41mc\x1b[0;30;46md\x1b[1;37;41me"},
+        {"vt100", "\x1b[2;1H\x1b[1;7ma\x1b[0mb\x1b[1;7mc\x1b[0;7md\x1b[1;4me"},
+    };
+    for (auto& c : cases) {
+        DiffScreen screen(Caps(c.term), 10, 4);
+        std::string out;
+        screen.colors(7, 1);
+        screen.clear();
+        screen.cursor(false);
+        screen.render(out);
+        out.clear();
+        screen.move(2, 1);
+        screen.colors(15, 2), screen.write("a");
+        screen.colors(7, 1), screen.write("b");
+        screen.colors(8, 4), screen.write("c");
+        screen.colors(0, 3), screen.write("d");
+        screen.colors(15, 12), screen.write("e");
+        screen.render(out);
+        EXPECT_EQ(out, c.bytes) << c.term;
+    }
+}

@@ -46,7 +46,9 @@ TEST(SafeText, ShowsInvisibleFormatCharactersAsMarksAndLeavesOutMarksWithNoBase)
         {"\x01\xcc\x81", "?"},                                    // a mark carries none
         {"\xe2\x80\xae\xcc\x81", "???"},
         {"ab\n\xcc\x81" "c", "ab\nc"},
-        {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9"},
+        // a joiner is left out, between emoji as between letters
+        {"\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9", "\xf0\x9f\x91\xa8\xf0\x9f\x91\xa9"},
+        {"a\xe2\x80\x8d" "b\xe2\x80\x8d", "ab"},
     };
     for (auto& c : cases) EXPECT_EQ(SafeText(c.in), c.out) << testing::PrintToString(c.in);
 }

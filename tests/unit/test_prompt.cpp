@@ -108,6 +108,36 @@ TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
     }
 }
 
+// Keys that arrive together (an input method's word, a paste the terminal
+// does not bracket) are all typed, in order; Enter, Tab and Escape among
+// them are commands only as the last of them.
+TEST_F(PromptTest, KeysThatArriveTogetherAreAllTyped)
+{
+    struct Case {
+        Keys together, after;
+        std::string result;
+    } cases[] = {
+        {{"\xe6\xbc\xa2", "\xe5\xad\x97", "\xe3\x83\x86"}, {KeyEnter}, "\xe6\xbc\xa2\xe5\xad\x97\xe3\x83\x86"},
+        {{"h", "i", " ", "y", "o", "u"}, {KeyEnter}, "hi you"},
+        {{"a", "b", KeyEnter}, {}, "ab"},
+        {{"a", KeyEnter, "b", KeyTab, "c", KeyEscape, "d", "\x01"}, {KeyEnter}, "abcd"},
+        {{"a", "b", KeyBackspace, "c"}, {KeyEnter}, "ac"},
+        {{"x", KeyEscape}, {}, EscapeText},
+    };
+    for (auto& c : cases) {
+        auto& screen = UseScreen(80, 25);
+        screen.typeTogether(c.together);
+        Type(screen, c.after);
+        EXPECT_EQ(EditField(23, 10, 36, 15, 12, ""), c.result) << c.result;
+        EXPECT_TRUE(screen.script.empty());
+        if (c.result == EscapeText) continue;
+        auto& again = UseScreen(80, 25);
+        again.typeTogether(c.together);
+        Type(again, c.after);
+        EXPECT_EQ(AskForURL("", UserConfirmsQuit).text, c.result);
+    }
+}
+
 TEST_F(PromptTest, AskForURLMayBeGivenNextURLItself)
 {
     auto& screen = UseScreen(80, 25);
