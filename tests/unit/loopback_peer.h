@@ -4,6 +4,7 @@
 // gives up after a few seconds.
 #pragma once
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/tcp.h>
@@ -15,6 +16,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Entries of a directory such as /proc/self/fd, to show that none leaked.
+inline int EntriesOf(const char* directory)
+{
+    int count = 0;
+    DIR* dir = opendir(directory);
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
 
 // Bytes until text ends with delimiter, the client ends its stream, or 5 s
 // pass without a byte.

@@ -1,7 +1,6 @@
 // Many fetches in one run leave no descriptor open and no thread behind:
 // direct and through a proxy, with answers that end normally, at once and
 // with a reset connection.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,15 +13,6 @@
 #include "screen_test.h"
 
 namespace {
-
-int EntriesOf(const char* directory)
-{
-    int count = 0;
-    DIR* dir = opendir(directory);
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count;
-}
 
 // As a proxy first when asked, then as the gopher server: a menu, nothing,
 // or a reset, connection after connection.

@@ -1,6 +1,5 @@
 // The connection race over loopback ports that answer, refuse or hang, on
 // 127.0.0.1 and ::1.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,15 +22,6 @@ struct Place {
     Kind kind;
     const char* address;
 };
-
-int OpenDescriptors()
-{
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count;
-}
 
 // The endpoints of places, held open for one race.
 class Ports {
@@ -131,7 +121,7 @@ TEST(Race, TriesEachAddressInTurnAndTheFirstToAnswerWins)
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         Ports ports(c.places);
-        int before = OpenDescriptors();
+        int before = EntriesOf("/proc/self/fd");
         RaceRun run = RaceOver(ports, Rules(c.stagger_ms));
         EXPECT_EQ(run.result.status, c.status);
         EXPECT_EQ(run.result.winner, c.winner);
@@ -143,7 +133,7 @@ TEST(Race, TriesEachAddressInTurnAndTheFirstToAnswerWins)
             }
         }
         if (run.result.fd >= 0) close(run.result.fd);
-        EXPECT_EQ(OpenDescriptors(), before) << "the losers are closed";
+        EXPECT_EQ(EntriesOf("/proc/self/fd"), before) << "the losers are closed";
         std::printf("[ race ] %-45s %.3f s\n", c.what, run.took);
     }
 }

@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -64,15 +63,6 @@ bool WaitFor(const std::function<bool()>& condition)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-int OpenDescriptors()
-{
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
-    closedir(dir);
-    return count;
 }
 
 // A port that refuses: bound, never listening.
@@ -169,12 +159,12 @@ TEST(Socket, ConnectFailuresGiveTheirCodesAndLeaveNoDescriptor)
         {"127.0.0.1", 65536 + refusing.port, 3},  // must not wrap onto the port
         {"127.0.0.1", -1, 3},
     };
-    int before = OpenDescriptors();
+    int before = EntriesOf("/proc/self/fd");
     for (auto& c : cases) {
         chi::socket connection;
         EXPECT_EQ(connection.connect_to(c.host, c.port), c.code) << c.host << ":" << c.port;
         EXPECT_TRUE(connection.closed());
-        EXPECT_EQ(OpenDescriptors(), before) << c.host << ":" << c.port;
+        EXPECT_EQ(EntriesOf("/proc/self/fd"), before) << c.host << ":" << c.port;
     }
 }
 
@@ -489,7 +479,7 @@ TEST(Socket, ALookupOrAConnectLeftWhenGivenUp)
 
 TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
 {
-    int before = OpenDescriptors();
+    int before = EntriesOf("/proc/self/fd");
     {
         LoopbackPeer peer([](int fd) {
             ReadUntil(fd, "\n");
@@ -501,5 +491,5 @@ TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
         std::string all = connection.read_until("never there");
         EXPECT_EQ(all.size(), 50000u);
     }
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(EntriesOf("/proc/self/fd"), before);
 }
