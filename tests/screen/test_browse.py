@@ -106,6 +106,13 @@ def follow(p, row):
     press(p, "enter")
 
 
+def name_download(p, cwd, name):
+    """Gives the download dialog, opened in cwd, the file name and Enter."""
+    p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
+    type_field(p, 13, 23, 36, cwd, name)
+    press(p, "enter")
+
+
 def test_a_menu_shows_its_rows_labels_colours_and_status_line(site):
     with open_root(site) as p:
         assert p.row(2).startswith("╔ [gopher://127.0.0.1:%d/1...." % site.port)
@@ -236,9 +243,7 @@ def test_a_download_is_asked_for_saved_refused_when_existing_and_aborted(site, t
         assert site.requests == [b"\r\n", b"/bin\r\n", b"\r\n"]
 
         follow(p, 8)
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd))
-        type_field(p, 13, 23, 36, cwd, "out.bin")
-        press(p, "enter")
+        name_download(p, cwd, "out.bin")
         wait_message(p, "The specified file already exists! Press any key, and try again.")
         press(p, " ")
         wait_root(p)
@@ -256,9 +261,7 @@ def test_a_download_is_asked_for_saved_refused_when_existing_and_aborted(site, t
 def test_a_download_that_cannot_be_written_is_reported(site, tmp_path):
     cwd = str(tmp_path) + "/"
     with Program(args=["127.0.0.1:%d/9/bin" % site.port], cwd=str(tmp_path)) as p:
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
-        type_field(p, 13, 23, 36, cwd, "no/such.bin")
-        press(p, "enter")
+        name_download(p, cwd, "no/such.bin")
         wait_message(p, "An error condition occurred. The file could not be saved. "
                         "Press any key...")
         assert site.requests == [] and os.listdir(tmp_path) == []  # found before any request
@@ -270,9 +273,7 @@ def test_a_download_onto_a_fifo_or_a_dangling_symlink_is_refused_at_once(site, t
     make(tmp_path / "taken")
     cwd = str(tmp_path) + "/"
     with Program(args=["127.0.0.1:%d/9/bin" % site.port], cwd=str(tmp_path)) as p:
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
-        type_field(p, 13, 23, 36, cwd, "taken")
-        press(p, "enter")
+        name_download(p, cwd, "taken")
         wait_message(p, "The specified file already exists! Press any key, and try again.")
         press(p, " ")
         locator = "127.0.0.1:%d/9/bin" % site.port
@@ -289,9 +290,7 @@ def test_a_download_kept_with_tab_after_an_abort_is_fetched(site, tmp_path):
         wait_message(p, "The downloading has been aborted!")
         p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
         press(p, "tab")
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog again")
-        type_field(p, 13, 23, 36, cwd, "out.bin")
-        press(p, "enter")
+        name_download(p, cwd, "out.bin")
         wait_message(p, "The file has been downloaded successfully. Press any key...")
         assert (tmp_path / "out.bin").read_bytes() == BINARY
         assert site.requests == [b"/bin\r\n"]
@@ -376,9 +375,7 @@ def test_an_interrupted_download_saves_nothing(site, tmp_path):
     site.routes["/slowbin"] = Slow(BINARY, piece=16, delay=0.2)
     cwd = str(tmp_path) + "/"
     with Program(args=["127.0.0.1:%d/9/slowbin" % site.port], cwd=str(tmp_path)) as p:
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
-        type_field(p, 13, 23, 36, cwd, "part.bin")
-        press(p, "enter")
+        name_download(p, cwd, "part.bin")
         wait_message(p, "Downloading...")
         press(p, "esc")
         wait_message(p, "The transfer was interrupted. The file was not saved. Press any key...")
@@ -393,9 +390,7 @@ def test_a_download_from_an_unknown_host_saves_nothing(tmp_path):
     cwd = str(tmp_path) + "/"
     locator = "%s.invalid/9/file" % ("a" * 64)
     with Program(args=[locator], cwd=str(tmp_path)) as p:
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
-        type_field(p, 13, 23, 36, cwd, "x.bin")
-        press(p, "enter")
+        name_download(p, cwd, "x.bin")
         wait_message(p, "ERROR: Failed to resolve host!")
         p.wait_until(lambda p: field_shows(p, 2, 13, 65, locator), what="address prompt")
         assert not shows_message(p, "The file has been downloaded successfully.")
@@ -456,9 +451,7 @@ def test_the_demo_site_on_its_real_server(demo, tmp_path):
         wait_row(p, 14, "[QRY] Search the demo site")
         follow(p, 15)
         cwd = str(tmp_path) + "/"
-        p.wait_until(lambda p: field_shows(p, 13, 23, 36, cwd), what="download dialog")
-        type_field(p, 13, 23, 36, cwd, "sample.bin")
-        press(p, "enter")
+        name_download(p, cwd, "sample.bin")
         wait_message(p, "The file has been downloaded successfully. Press any key...")
         with open(os.path.join(REPO, "demo", "files", "sample.bin"), "rb") as f:
             assert (tmp_path / "sample.bin").read_bytes() == f.read()
