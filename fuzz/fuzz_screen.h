@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/frame.h"
-#include "screen/memory_screen.h"
+#include "ui/frame.h"
+#include "term/memory_screen.h"
 
 // The bytes of the UTF-8 character text begins with, 0 when it is broken, a
 // C1 control or a bidi control: what the terminal would take for more than

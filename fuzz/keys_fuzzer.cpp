@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fuzz_screen.h"
-#include "screen/cells.h"
-#include "screen/keys.h"
-#include "screen/terminal.h"
+#include "term/cells.h"
+#include "term/keys.h"
+#include "term/terminal.h"
 
 static bool ValidKey(const std::string& key)
 {

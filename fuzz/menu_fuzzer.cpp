@@ -10,8 +10,8 @@
 #include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/fetch.h"
-#include "screen/cells.h"
-#include "screen/terminal.h"
+#include "term/cells.h"
+#include "term/terminal.h"
 #include "view/menu.h"
 
 static const int Sizes[][2] = {{40, 20}, {57, 21}, {80, 25}, {132, 43}};

@@ -19,7 +19,7 @@
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
-#include "screen/terminal.h"
+#include "term/terminal.h"
 #include "shell/watch.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/fetch.h"
-#include "screen/cells.h"
-#include "screen/message.h"
-#include "screen/wrap.h"
-#include "screen/terminal.h"
+#include "term/cells.h"
+#include "ui/message.h"
+#include "ui/wrap.h"
+#include "term/terminal.h"
 #include "view/text.h"
 
 static const int Widths[] = {1, 2, 7, 8, 9, 15, 38, 78};

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "screen/frame.h"
-#include "screen/memory_screen.h"
+#include "ui/frame.h"
+#include "term/memory_screen.h"
 #include "view/html.h"
 #include "view/menu.h"
 #include "view/text.h"

@@ -8,7 +8,7 @@
 
 #include "common/state.h"
 #include "common/url.h"
-#include "screen/terminal.h"
+#include "term/terminal.h"
 #include "shell/save.h"
 
 namespace {

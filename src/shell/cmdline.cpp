@@ -7,7 +7,7 @@
 #include "common/state.h"
 #include "common/url.h"
 #include "common/version.h"
-#include "screen/terminal.h"
+#include "term/terminal.h"
 #include "shell/batch.h"
 
 namespace {

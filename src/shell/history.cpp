@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "common/state.h"
-#include "screen/message.h"
+#include "ui/message.h"
 
 void PushHistory(const std::string& locator, const std::string& query)
 {

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "screen/terminal.h"
-#include "screen/tty.h"
+#include "term/terminal.h"
+#include "term/tty.h"
 #include "shell/cmdline.h"
 #include "shell/navigation.h"
 

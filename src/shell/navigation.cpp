@@ -8,10 +8,10 @@
 #include "common/state.h"
 #include "common/url.h"
 #include "net/fetch.h"
-#include "screen/frame.h"
-#include "screen/message.h"
-#include "screen/prompt.h"
-#include "screen/terminal.h"
+#include "ui/frame.h"
+#include "ui/message.h"
+#include "ui/prompt.h"
+#include "term/terminal.h"
 #include "shell/history.h"
 #include "shell/quit.h"
 #include "shell/save.h"
@@ -45,7 +45,7 @@ void SetUpScreen()
 {
     WaitKey(250);
     UpdateScreenSize();
-    if (ScreenCols < 40 || ScreenRows < 20) WriteText(TooSmallText, true);
+    if (ScreenLayout().tooSmall()) WriteText(TooSmallText, true);
     SetColors(7, 0);
     ClearScreen();
     ClearWorkArea();

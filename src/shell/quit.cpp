@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "common/state.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
-#include "screen/wait.h"
+#include "ui/message.h"
+#include "term/terminal.h"
+#include "ui/wait.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "common/state.h"
 #include "common/url.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
+#include "ui/message.h"
+#include "term/terminal.h"
 #include "shell/quit.h"
 
 namespace {

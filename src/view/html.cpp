@@ -6,8 +6,8 @@
 
 #include "common/clock.h"
 #include "net/fetch.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
+#include "ui/message.h"
+#include "term/terminal.h"
 #include "view/text.h"
 
 static char LowerCase(char c)

@@ -10,12 +10,12 @@
 #include "common/state.h"
 #include "common/url.h"
 #include "net/fetch.h"
-#include "screen/frame.h"
-#include "screen/help.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
-#include "screen/wait.h"
-#include "screen/wrap.h"
+#include "ui/frame.h"
+#include "ui/help.h"
+#include "ui/message.h"
+#include "term/terminal.h"
+#include "ui/wait.h"
+#include "ui/wrap.h"
 
 static const std::string MalformedText = "(The server sent a malformed item here)";
 
@@ -266,7 +266,7 @@ static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows,
 {
     Menu::Place at = place.top <= menu.count() ? menu.place(place.top) : Menu::Place{};
     for (int r = 0; r < rows; ++r) {
-        MoveCursor(r + 3, 2, Cursor::Hide);
+        MoveCursor(ScreenLayout().top + r, ScreenLayout().left, Cursor::Hide);
         bool shown = place.top + r <= menu.count();
         DrawMenuRow(menu, shown ? &at : nullptr, place.top + r == place.selected, width);
         if (shown) at = menu.after(at);
@@ -329,7 +329,7 @@ static SelectedLink LinkOf(const Menu& menu, MenuPlace place)
 struct MenuPage {
     explicit MenuPage(std::string_view page) : response(page) {}
     std::string_view response;
-    int width = ScreenCols - 4, rows = ScreenRows - 3;
+    int width = ScreenLayout().menuWidth(), rows = ScreenLayout().workRows();
     Menu menu{response, width};
     MenuPlace place{1, 0};
     bool seeking = true;  // the selection goes to the first link once it is read
@@ -354,9 +354,10 @@ bool MenuPage::placed()
 // selected link is read again and a row past the view.
 bool MenuPage::draw()
 {
-    if (width != ScreenCols - 4 || rows != ScreenRows - 3) {
+    Layout at = ScreenLayout();
+    if (width != at.menuWidth() || rows != at.workRows()) {
         if (!was && place.selected > 0) was = LinkOf(menu, place);
-        width = ScreenCols - 4, rows = ScreenRows - 3;
+        width = at.menuWidth(), rows = at.workRows();
         menu = Menu(response, width);
     }
     DrawScreenFrame();

@@ -9,10 +9,10 @@
 
 #include "common/clock.h"
 #include "net/fetch.h"
-#include "screen/frame.h"
-#include "screen/terminal.h"
-#include "screen/wait.h"
-#include "screen/wrap.h"
+#include "ui/frame.h"
+#include "term/terminal.h"
+#include "ui/wait.h"
+#include "ui/wrap.h"
 
 // The cells of the characters at the start of shown that are known whole:
 // those with all bytes of the character after them there too.
@@ -188,18 +188,19 @@ static void DrawTextPage(const TextLines& lines, long long top, int width, int r
 {
     SetColors(ReaderFg, ReaderBg);
     std::string blank(std::max(width, 0), ' ');
+    Layout layout = ScreenLayout();
     uint64_t at = top <= lines.count() ? lines.place(top) : 0;
-    for (int r = 3; r <= ScreenRows - 1; ++r) {
-        MoveCursor(r, 2, Cursor::Keep);
+    for (int r = layout.top; r <= layout.bottom; ++r) {
+        MoveCursor(r, layout.left, Cursor::Keep);
         WriteText(blank);
-        MoveCursor(r, 2, Cursor::Keep);
-        if (top + (r - 3) <= lines.count()) {
+        MoveCursor(r, layout.left, Cursor::Keep);
+        if (top + (r - layout.top) <= lines.count()) {
             WriteText(lines.text(at));
             at = lines.after(at);
         }
     }
     DrawScrollBar(lines.count(), rows, top);
-    MoveCursor(ScreenRows, ScreenCols, Cursor::Hide);
+    MoveCursor(layout.status, layout.cols, Cursor::Hide);
 }
 
 // The line count a move may go to: the text's own once it is all laid out.
@@ -210,7 +211,7 @@ static long long KnownCount(const TextLines& lines)
 
 ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& quits)
 {
-    int width = ScreenCols - 2, rows = ScreenRows - 3;
+    int width = ScreenLayout().width, rows = ScreenLayout().workRows();
     TextLines lines(text, width);
     long long top = 1;
     std::optional<uint64_t> anchor;  // the top line's place, until found after a resize
@@ -218,9 +219,10 @@ ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& 
     // At a new size the text is laid out again, the line on top kept; the
     // page is drawn once its top line is found and a line past it is known.
     auto draw = [&] {
-        if (width != ScreenCols - 2 || rows != ScreenRows - 3) {
+        Layout at = ScreenLayout();
+        if (width != at.width || rows != at.workRows()) {
             if (!anchor && top <= lines.count()) anchor = lines.place(top);
-            width = ScreenCols - 2, rows = ScreenRows - 3;
+            width = at.width, rows = at.workRows();
             lines = TextLines(text, width);
         }
         DrawScreenFrame();

@@ -2,10 +2,10 @@
 
 #include "common/clock.h"
 #include "common/state.h"
-#include "screen/help.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
-#include "screen/wait.h"
+#include "ui/help.h"
+#include "ui/message.h"
+#include "term/terminal.h"
+#include "ui/wait.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string>
 
-#include "screen/help.h"
-#include "screen/prompt.h"
-#include "screen/wait.h"
+#include "ui/help.h"
+#include "ui/prompt.h"
+#include "ui/wait.h"
 
 enum class ViewerAction {
     None,

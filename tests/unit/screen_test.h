@@ -9,8 +9,8 @@
 
 #include "common/state.h"
 #include "net/fetch.h"
-#include "screen/frame.h"
-#include "screen/memory_screen.h"
+#include "ui/frame.h"
+#include "term/memory_screen.h"
 #include "shell/navigation.h"
 #include "shell/quit.h"
 

@@ -1,4 +1,4 @@
-#include "screen/cells.h"
+#include "term/cells.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/state.h"
-#include "screen/memory_screen.h"
+#include "term/memory_screen.h"
 #include "shell/cmdline.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/diff.h"
-#include "screen/memory_screen.h"
+#include "term/diff.h"
+#include "term/memory_screen.h"
 
 namespace {
 

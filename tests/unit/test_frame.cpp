@@ -1,4 +1,4 @@
-#include "screen/frame.h"
+#include "ui/frame.h"
 
 #include <gtest/gtest.h>
 

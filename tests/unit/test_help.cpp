@@ -1,11 +1,11 @@
-#include "screen/help.h"
+#include "ui/help.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "common/state.h"
-#include "screen/message.h"
+#include "ui/message.h"
 #include "screen_test.h"
 
 TEST(ShowHelp, BoxesOnAWideScreen)

@@ -2,8 +2,8 @@
 // control byte gives that byte back as a key, an Escape above all.
 #include <gtest/gtest.h>
 
-#include "screen/keys.h"
-#include "screen/terminal.h"
+#include "term/keys.h"
+#include "term/terminal.h"
 
 static std::vector<std::string> Decode(std::string_view bytes)
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "screen/keys.h"
-#include "screen/terminal.h"
+#include "term/keys.h"
+#include "term/terminal.h"
 
 // The keys of bytes that have all arrived: no more will follow.
 static std::vector<std::string> Keys(std::string_view bytes, const std::vector<KeySequence>& known)

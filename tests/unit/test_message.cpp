@@ -1,5 +1,5 @@
-#include "screen/message.h"
-#include "screen/wrap.h"
+#include "ui/message.h"
+#include "ui/wrap.h"
 
 #include <gtest/gtest.h>
 

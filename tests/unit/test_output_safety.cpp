@@ -2,7 +2,7 @@
 // byte, so the terminal takes exactly the cells the drawing counts.
 #include <gtest/gtest.h>
 
-#include "screen/memory_screen.h"
+#include "term/memory_screen.h"
 
 TEST(SafeText, ShowsEachByteOfBrokenUtf8AsAMark)
 {

@@ -2,8 +2,8 @@
 // line field takes whole and every other place ignores.
 #include <gtest/gtest.h>
 
-#include "screen/keys.h"
-#include "screen/prompt.h"
+#include "term/keys.h"
+#include "ui/prompt.h"
 #include "screen_test.h"
 
 TEST(Paste, IsOneEventWithoutControlCodes)
@@ -36,6 +36,6 @@ TEST(Paste, IsTypedIntoALineFieldWhole)
     MemoryScreen& screen = UseScreen(80, 25);
     for (const std::string& key : {std::string("a"), KeyPaste + "bc d", std::string("e"), KeyEnter})
         screen.type(key);
-    EXPECT_EQ(EditField(5, 10, 20, 15, 12, ""), "abc de");
+    EXPECT_EQ(EditField(10, 5, 20, 15, 12, ""), "abc de");
     EXPECT_TRUE(CellsAre(screen, 10, 5, "abc de", 15, 12));
 }

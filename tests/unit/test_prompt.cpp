@@ -1,4 +1,4 @@
-#include "screen/prompt.h"
+#include "ui/prompt.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/state.h"
-#include "screen/message.h"
+#include "ui/message.h"
 #include "screen_test.h"
 #include "shell/history.h"
 #include "shell/quit.h"
@@ -46,7 +46,7 @@ TEST_F(PromptTest, EditFieldAppendsAndRemovesAtTheEnd)
     for (auto& c : cases) {
         auto& screen = UseScreen(80, 25);
         Type(screen, c.keys);
-        EXPECT_EQ(EditField(23, 10, 36, 15, 12, c.initial), c.result) << c.result;
+        EXPECT_EQ(EditField(10, 23, 36, 15, 12, c.initial), c.result) << c.result;
         EXPECT_TRUE(screen.script.empty());
     }
 }
@@ -64,7 +64,7 @@ TEST_F(PromptTest, EditFieldShowsTheEndOfALongText)
     for (auto& c : cases) {
         auto& screen = UseScreen(80, 25);
         screen.type(KeyEnter);
-        EditField(23, 10, 36, 15, 12, c.text);
+        EditField(10, 23, 36, 15, 12, c.text);
         EXPECT_TRUE(CellsAre(screen, 10, 23, c.shown, 15, 12));
         EXPECT_EQ(screen.at(10, 59).bg, 0) << "nothing past the field";
         EXPECT_EQ(screen.col, 23 + (int)std::min<size_t>(c.text.size(), 36));
@@ -128,7 +128,7 @@ TEST_F(PromptTest, KeysThatArriveTogetherAreAllTyped)
         auto& screen = UseScreen(80, 25);
         screen.typeTogether(c.together);
         Type(screen, c.after);
-        EXPECT_EQ(EditField(23, 10, 36, 15, 12, ""), c.result) << c.result;
+        EXPECT_EQ(EditField(10, 23, 36, 15, 12, ""), c.result) << c.result;
         EXPECT_TRUE(screen.script.empty());
         if (c.result == EscapeText) continue;
         auto& again = UseScreen(80, 25);

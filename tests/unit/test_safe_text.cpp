@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "screen/memory_screen.h"
+#include "term/memory_screen.h"
 
 TEST(SafeText, ShowsControlCodesAsMarks)
 {

@@ -6,8 +6,8 @@
 
 #include "common/state.h"
 #include "net/fetch.h"
-#include "screen/message.h"
-#include "screen/wrap.h"
+#include "ui/message.h"
+#include "ui/wrap.h"
 #include "screen_test.h"
 #include "shell/history.h"
 #include "view/text.h"

@@ -1,12 +1,12 @@
 // The one wait for a key: a resize draws what is open again at the new
 // size and ends nothing; Ctrl-L sends the screen again; only a key ends it.
-#include "screen/wait.h"
+#include "ui/wait.h"
 
 #include <gtest/gtest.h>
 
-#include "screen/help.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
+#include "ui/help.h"
+#include "ui/message.h"
+#include "term/terminal.h"
 #include "screen_test.h"
 #include "view/menu.h"
 

@@ -4,8 +4,8 @@
 
 #include "common/state.h"
 #include "net/fetch.h"
-#include "screen/message.h"
-#include "screen/prompt.h"
+#include "ui/message.h"
+#include "ui/prompt.h"
 #include "screen_test.h"
 #include "view/menu.h"
 #include "view/text.h"
@@ -97,11 +97,11 @@ TEST(EditField, TakesACharacterAKeyAndShowsTheEndByCells)
     MemoryScreen& screen = UseScreen(80, 25);
     for (std::string key : std::vector<std::string>{"c", "a", "f", "\xc3\xa9", " ", "日", "本", "語", KeyBackspace, KeyEnter})
         screen.type(key);
-    EXPECT_EQ(EditField(23, 10, 36, 15, 12, ""), "caf\xc3\xa9 日本");
+    EXPECT_EQ(EditField(10, 23, 36, 15, 12, ""), "caf\xc3\xa9 日本");
     EXPECT_EQ(screen.col, 23 + 9);
 
     screen.type(KeyEnter);
-    EditField(23, 10, 36, 15, 12, RepeatText("字", 20));  // 40 cells in 36
+    EditField(10, 23, 36, 15, 12, RepeatText("字", 20));  // 40 cells in 36
     EXPECT_TRUE(CellsAre(screen, 10, 23, "..." + RepeatText("字", 16) + " ", 15, 12));
     EXPECT_EQ(screen.col, 23 + 35);
 }

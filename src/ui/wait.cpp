@@ -1,11 +1,11 @@
-#include "screen/wait.h"
+#include "ui/wait.h"
 
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-#include "screen/frame.h"
-#include "screen/terminal.h"
+#include "ui/frame.h"
+#include "term/terminal.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ std::vector<ShownLayer*> Layers;  // first opened first
 void TakeNewSize()
 {
     UpdateScreenSize();
-    while (ScreenCols < 40 || ScreenRows < 20) {
+    while (ScreenLayout().tooSmall()) {
         SetColors(7, 0);
         ClearScreen();
         WriteText(TooSmallText);

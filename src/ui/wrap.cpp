@@ -1,8 +1,8 @@
-#include "screen/wrap.h"
+#include "ui/wrap.h"
 
 #include <algorithm>
 
-#include "screen/cells.h"
+#include "term/cells.h"
 
 namespace {
 

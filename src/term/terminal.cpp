@@ -1,4 +1,4 @@
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "screen/signals.h"
+#include "term/signals.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 class MemoryScreen : public Terminal {
 public:

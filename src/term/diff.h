@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/termcaps.h"
+#include "term/termcaps.h"
 
 class DiffScreen {
 public:

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/layout.h"
+
 extern int ScreenCols, ScreenRows;  // taken at start and after each resize
 
 extern const std::string TooSmallText;
@@ -30,6 +32,8 @@ void WriteAt(int row, int col, std::string_view text);
 std::string RepeatText(std::string_view text, int n);  // "" for n < 1
 
 void UpdateScreenSize();
+// The layout of the size taken.
+Layout ScreenLayout();
 std::string CenterText(std::string_view text, int width);
 void DrawScreenFrame();
 void ClearWorkArea();

@@ -1,14 +1,14 @@
 // The message box and the batch mode's plain message lines.
-#include "screen/message.h"
+#include "ui/message.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "common/state.h"
-#include "screen/frame.h"
-#include "screen/terminal.h"
-#include "screen/wait.h"
-#include "screen/wrap.h"
+#include "ui/frame.h"
+#include "term/terminal.h"
+#include "ui/wait.h"
+#include "ui/wrap.h"
 
 enum { MaxBoxLines = 15, MinWrapWidth = 30 };
 
@@ -24,7 +24,8 @@ void DrawBox(int row, int col, int inner, int lines)
 
 static void DrawMessage(std::string_view text)
 {
-    int width = std::max(ScreenCols / 2, (int)MinWrapWidth);
+    Layout at = ScreenLayout();
+    int width = std::max(at.cols / 2, (int)MinWrapWidth);
     std::vector<std::string_view> lines;
     int longest = 0;
     for (std::string_view rest = text; !rest.empty() && lines.size() < MaxBoxLines;) {
@@ -33,7 +34,7 @@ static void DrawMessage(std::string_view text)
     }
     MoveCursor(0, 0, Cursor::Hide);
     int n = lines.size();
-    int top = (ScreenRows - n) / 2, left = (ScreenCols - longest) / 2 - 1;
+    int top = (at.rows - n) / 2, left = (at.cols - longest) / 2 - 1;
     DrawBox(top - 1, left, longest + 2, n);
     SetColors(BoxTextFg, BoxBg);
     for (int k = 0; k < n; ++k) WriteAt(top + k, left + 2, lines[k]);

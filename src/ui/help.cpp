@@ -1,8 +1,8 @@
 // The key help of the menu browser and the text reader, and the setup notice.
-#include "screen/help.h"
+#include "ui/help.h"
 
-#include "screen/message.h"
-#include "screen/terminal.h"
+#include "ui/message.h"
+#include "term/terminal.h"
 
 static const char MenuHelp[] =
     "Available keys in menu mode:\n"

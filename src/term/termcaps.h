@@ -26,10 +26,10 @@ TermCaps ReadTermCaps();
 // One capability of the description loaded: "" or -1 where it has none.
 std::string Capability(const char* id);
 int NumericCapability(const char* id);
-// Appends a capability, or a capability given a column and a row (or one
+// Appends a capability, or a capability given a row and a column (or one
 // number as the row), to out.
 void Emit(std::string& out, const std::string& capability);
-void EmitGoto(std::string& out, const std::string& capability, int col, int row);
+void EmitGoto(std::string& out, const std::string& capability, int row, int col);
 // The parameters of one SGR sequence ("\x1b[1;33m" gives "1;33"); false
 // for anything else.
 bool SgrParameters(std::string_view sequence, std::string& parameters);

@@ -1,7 +1,7 @@
 // The real terminal behind StartTerminal: termios for the keyboard, the
 // termcap description named by TERM for drawing, plain text when the
 // terminal cannot be addressed.
-#include "screen/tty.h"
+#include "term/tty.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/clock.h"
-#include "screen/diff.h"
-#include "screen/keys.h"
-#include "screen/signals.h"
+#include "term/diff.h"
+#include "term/keys.h"
+#include "term/signals.h"
 
 namespace {
 
@@ -163,8 +163,8 @@ void TtyTerminal::prepareReset()
     Emit(text, caps.ve);
     text += paste_off;
     size_t short_length = text.size();
-    EmitGoto(text, caps.cs, window_rows - 1, 0);
-    EmitGoto(text, caps.cm, 0, window_rows - 1);
+    EmitGoto(text, caps.cs, 0, window_rows - 1);
+    EmitGoto(text, caps.cm, window_rows - 1, 0);
     text += "\r\n";
     SetResetText(text, short_length);
 }

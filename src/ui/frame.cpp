@@ -1,13 +1,13 @@
 // The title line, the frame with its address bar, the work area, the status
 // line and the scroll bar, in the colours of the theme.
-#include "screen/frame.h"
+#include "ui/frame.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/state.h"
 #include "common/version.h"
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 int ScreenCols = 0, ScreenRows = 0;
 
@@ -54,6 +54,8 @@ const std::string TooSmallText =
 
 void UpdateScreenSize() { QueryScreenSize(ScreenCols, ScreenRows); }
 
+Layout ScreenLayout() { return Layout(ScreenRows, ScreenCols); }
+
 std::string CenterText(std::string_view text, int width)
 {
     std::string out(text);
@@ -71,56 +73,61 @@ std::string CenterText(std::string_view text, int width)
 // "(...)" when it does not fit before the closing bracket.
 static void DrawAddress()
 {
+    Layout at = ScreenLayout();
     SetColors(AddressFg, AddressBg);
-    WriteAt(2, 4, "gopher://");
-    WriteAt(2, 13, CutText(CurrentURL, ScreenCols - 15, "(...)"));
+    WriteAt(at.address, 4, "gopher://");
+    WriteAt(at.address, at.addressCol, CutText(CurrentURL, at.addressWidth, "(...)"));
 }
 
 void DrawScreenFrame()
 {
+    Layout at = ScreenLayout();
     SetColors(TitleFg, TitleBg);
-    WriteAt(1, 1, CenterText(ProgramTitle, ScreenCols));
+    WriteAt(at.title, 1, CenterText(ProgramTitle, at.cols));
     SetColors(FrameFg, FrameBg);
-    WriteAt(2, 1, FrameChars[0]);
-    WriteAt(2, ScreenCols, FrameChars[2]);
-    for (int row = 3; row <= ScreenRows - 1; ++row) {
+    WriteAt(at.address, 1, FrameChars[0]);
+    WriteAt(at.address, at.cols, FrameChars[2]);
+    for (int row = at.top; row <= at.bottom; ++row) {
         WriteAt(row, 1, FrameChars[3]);
-        WriteAt(row, ScreenCols, FrameChars[3]);
+        WriteAt(row, at.cols, FrameChars[3]);
     }
     SetColors(AddressDimFg, AddressBg);
-    WriteAt(2, 2, " [" + RepeatText(".", ScreenCols - 6) + "] ");
+    WriteAt(at.address, 2, " [" + RepeatText(".", at.cols - 6) + "] ");
     DrawAddress();
     SetColors(StatusFg, StatusBg);
-    WriteAt(ScreenRows, 1, std::string(std::max(ScreenCols, 0), ' '));
+    WriteAt(at.status, 1, std::string(std::max(at.cols, 0), ' '));
 }
 
 void ClearWorkArea()
 {
+    Layout at = ScreenLayout();
     SetColors(0, MenuBg);
-    std::string blank(std::max(ScreenCols - 2, 0), ' ');
-    for (int row = 3; row <= ScreenRows - 1; ++row) WriteAt(row, 2, blank);
+    std::string blank(std::max(at.width, 0), ' ');
+    for (int row = at.top; row <= at.bottom; ++row) WriteAt(row, at.left, blank);
 }
 
 void DrawStatusLine(std::string_view text)
 {
+    Layout at = ScreenLayout();
     SetColors(StatusFg, StatusBg);
-    WriteAt(ScreenRows, 1, std::string(std::max(ScreenCols, 0), ' '));
-    int room = std::max(ScreenCols - 16, 0);
+    WriteAt(at.status, 1, std::string(std::max(at.cols, 0), ' '));
+    int room = std::max(at.cols - 16, 0);
     std::string shown = CutText(text, room, "...");
     shown.append(std::max(room - TextWidth(shown), 0), ' ');
-    WriteAt(ScreenRows, 1, " " + shown + " (F1 for Help) ");
+    WriteAt(at.status, 1, " " + shown + " (F1 for Help) ");
 }
 
 void DrawScrollBar(long long total, int rows, long long first)
 {
     if (total <= rows) return;
+    Layout at = ScreenLayout();
     SetColors(FrameFg, FrameBg);
     double share = double(first - 1) / double(total - rows);
-    int thumb = 4 + (int)std::floor(share * (rows - 3));
-    thumb = std::clamp(thumb, 4, std::max(ScreenRows - 2, 4));
-    WriteAt(3, ScreenCols, FrameChars[6]);
-    WriteAt(ScreenRows - 1, ScreenCols, FrameChars[8]);
-    for (int row = 4; row <= ScreenRows - 2; ++row) WriteAt(row, ScreenCols, FrameChars[7]);
+    int thumb = at.top + 1 + (int)std::floor(share * (rows - 3));
+    thumb = std::clamp(thumb, at.top + 1, std::max(at.bottom - 1, at.top + 1));
+    WriteAt(at.top, at.scrollCol, FrameChars[6]);
+    WriteAt(at.bottom, at.scrollCol, FrameChars[8]);
+    for (int row = at.top + 1; row < at.bottom; ++row) WriteAt(row, at.scrollCol, FrameChars[7]);
     SetColors(FrameBg, FrameFg);
-    WriteAt(thumb, ScreenCols, " ");
+    WriteAt(thumb, at.scrollCol, " ");
 }

@@ -1,4 +1,4 @@
-#include "screen/memory_screen.h"
+#include "term/memory_screen.h"
 
 #include "common/clock.h"
 

@@ -1,8 +1,8 @@
-#include "screen/keys.h"
+#include "term/keys.h"
 
 #include <algorithm>
 
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 std::vector<KeySequence> KnownKeySequences(const std::vector<KeySequence>& own)
 {

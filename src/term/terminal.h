@@ -1,7 +1,7 @@
-// The screen room: the terminal (tty, termcaps, signals, the changed cells
-// in diff), the frame and theme, message boxes, prompts, help, and the one
-// wait for a key (wait.h). It may include common only; it hands keys and
-// typed texts up and never decides what the program does next.
+// The terminal room: the device (tty and termios, terminal descriptions,
+// the diffed output, key decoding, signals, cell widths, the in-memory
+// terminal). It may include common only and knows nothing of gopher, pages
+// or dialogs; it hands keys up and never decides what the program does next.
 //
 // The one door to the terminal: every drawing and every key goes through the
 // procedures below, which forward to the Terminal in use (the real termcap
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/cells.h"
+#include "term/cells.h"
 
 // Keys are short texts: one byte for ordinary keys, 255 and a PC scan code
 // for the cursor, paging and function keys.

@@ -1,10 +1,10 @@
 // The shown and the drawn grid of the real terminal, and the bytes that
 // turn the one into the other.
-#include "screen/diff.h"
+#include "term/diff.h"
 
 #include <algorithm>
 
-#include "screen/cells.h"
+#include "term/cells.h"
 
 namespace {
 
@@ -238,11 +238,11 @@ void DiffScreen::scrollRegion(std::string& out, int top, int bottom, bool up)
         moveTo(out, up ? bottom : top, 1);
         Emit(out, up ? caps.sf : caps.sr);
     } else if (!caps.cs.empty()) {
-        EmitGoto(out, caps.cs, bottom - 1, top - 1);
+        EmitGoto(out, caps.cs, top - 1, bottom - 1);
         term.row = term.col = 0;
         moveTo(out, up ? bottom : top, 1);
         Emit(out, up ? caps.sf : caps.sr);
-        EmitGoto(out, caps.cs, rows - 1, 0);
+        EmitGoto(out, caps.cs, 0, rows - 1);
         term.row = term.col = 0;  // setting a region moves the cursor where terminals do not agree
     } else if (up) {
         moveTo(out, top, 1);
@@ -345,7 +345,7 @@ int DiffScreen::eraseBlanks(std::string& out, int r, int c)
         if (!(shownAt(r, c + n) == first)) differing = n + 1;
     n = differing;
     std::string erase;
-    EmitGoto(erase, caps.erase, 0, n);
+    EmitGoto(erase, caps.erase, n, 0);
     if (n <= int(erase.size()) + 4) return 0;
     moveTo(out, r, c);
     setColors(out, first.fg, first.bg);
@@ -360,7 +360,7 @@ void DiffScreen::moveTo(std::string& out, int r, int c)
 {
     if (term.row == r && term.col == c) return;
     std::string best, along;
-    EmitGoto(best, caps.cm, c - 1, r - 1);
+    EmitGoto(best, caps.cm, r - 1, c - 1);
     auto consider = [&](std::string motion) {
         if (motion.size() < best.size()) best = std::move(motion);
     };
@@ -404,7 +404,7 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
         }
         if (again) consider(m);
         m.clear();
-        EmitGoto(m, caps.right, 0, n);
+        EmitGoto(m, caps.right, n, 0);
         consider(m);
     }
     const std::string& step = to > from ? caps.nd : caps.le;
@@ -412,7 +412,7 @@ bool DiffScreen::horizontal(int r, int from, int to, std::string& motion)
     for (int k = 0; k < n && n <= 4; ++k) Emit(m, step);
     consider(m);
     m.clear();
-    EmitGoto(m, caps.column, 0, to - 1);
+    EmitGoto(m, caps.column, to - 1, 0);
     consider(m);
     return found;
 }
@@ -436,7 +436,7 @@ void DiffScreen::setColors(std::string& out, int f, int b)
     auto add = [&](const std::string& capability, int n) {
         changes.emplace_back();
         if (n < 0) Emit(changes.back(), capability);
-        else EmitGoto(changes.back(), capability, 0, n);
+        else EmitGoto(changes.back(), capability, n, 0);
     };
     if (reset) add(caps.me, -1);
     if (want_bold && !term.bold) add(caps.md, -1);

@@ -1,6 +1,6 @@
 // The line input field, the address bar prompt and the query and download
 // dialogs. Editing only appends and removes at the end.
-#include "screen/prompt.h"
+#include "ui/prompt.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/state.h"
-#include "screen/frame.h"
-#include "screen/message.h"
-#include "screen/terminal.h"
-#include "screen/wait.h"
+#include "ui/frame.h"
+#include "ui/message.h"
+#include "term/terminal.h"
+#include "ui/wait.h"
 
 enum { DialogWidth = 40, DialogText = 36 };
 
@@ -54,7 +54,7 @@ static std::string TailOf(const std::string& text, int width)
     return text.substr(CellSuffix(text, std::max(width, 0)));
 }
 
-static void DrawField(int col, int row, int width, int fg, int bg, const std::string& text)
+static void DrawField(int row, int col, int width, int fg, int bg, const std::string& text)
 {
     MoveCursor(row, col, Cursor::Show);
     SetColors(fg, bg);
@@ -75,17 +75,17 @@ static std::vector<std::string> NextKeys()
     return keys;
 }
 
-std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
+std::string EditField(int row, int col, int width, int fg, int bg, std::string initial,
                       const FieldRedraw& redraw)
 {
     std::string text = std::move(initial);
     ShownLayer field([&] {
-        if (redraw) redraw(col, row);
-        DrawField(col, row, width, fg, bg, text);
+        if (redraw) redraw(row, col);
+        DrawField(row, col, width, fg, bg, text);
     });
     DrainKeys();  // keys typed before the field was there are not for it
     for (;;) {
-        DrawField(col, row, width, fg, bg, text);
+        DrawField(row, col, width, fg, bg, text);
         for (auto& key : NextKeys()) {
             if (key == KeyEnter) return text;
             if (key == KeyEscape) return EscapeText;
@@ -94,36 +94,38 @@ std::string EditField(int col, int row, int width, int fg, int bg, std::string i
     }
 }
 
-// The locator being edited over the address bar from column 13, dots after
+// The locator being edited over the address bar where the locator stands, dots after
 // it; the cursor stays right after the shown text.
-static void DrawAddressField(const std::string& text, int width)
+static void DrawAddressField(const std::string& text)
 {
-    MoveCursor(2, 13, Cursor::Show);
+    Layout at = ScreenLayout();
+    int row = at.address, col = at.addressCol, width = at.addressWidth;
+    MoveCursor(row, col, Cursor::Show);
     int shown = TextWidth(text);
     if (shown > width) {
         SetColors(AddressDimFg, AddressBg);
-        WriteAt(2, 13, "...");
+        WriteAt(row, col, "...");
         std::string tail = TailOf(text, width - 3);
         shown = 3 + TextWidth(tail);
         SetColors(AddressFg, AddressBg);
-        WriteAt(2, 16, tail + std::string(std::max(width - shown, 0), ' '));
+        WriteAt(row, col + 3, tail + std::string(std::max(width - shown, 0), ' '));
     } else {
         SetColors(AddressFg, AddressBg);
-        WriteAt(2, 13, text);
+        WriteAt(row, col, text);
         SetColors(AddressDimFg, AddressBg);
-        WriteAt(2, 13 + shown, RepeatText(".", width - shown));
+        WriteAt(row, col + shown, RepeatText(".", width - shown));
     }
-    MoveCursor(2, 13 + std::max(shown, 0), Cursor::Keep);
+    MoveCursor(row, col + std::max(shown, 0), Cursor::Keep);
 }
 
 PromptResult AskForURL(std::string initial, const QuitQuestion& quits)
 {
     std::string text = std::move(initial);
-    ShownLayer field([&] { DrawAddressField(text, ScreenCols - 15); });
+    ShownLayer field([&] { DrawAddressField(text); });
     Pause(1);
     DrainKeys();  // keys typed before the prompt was there are not for it
     for (;;) {
-        DrawAddressField(text, ScreenCols - 15);
+        DrawAddressField(text);
         for (auto& key : NextKeys()) {
             if (ApplyEditKey(text, key)) continue;
             if (key == KeyTab && !CurrentURL.empty()) return {PromptOutcome::Cancelled, CurrentURL};
@@ -135,27 +137,28 @@ PromptResult AskForURL(std::string initial, const QuitQuestion& quits)
 
 // The dialogs' box in the middle of the screen, and the column and row of
 // its top-left corner.
-static void DrawDialog(int lines, int& left, int& top)
+static void DrawDialog(int lines, int& top, int& left)
 {
-    left = ScreenCols / 2 - 19;
-    top = ScreenRows / 2 - 5;
+    Layout at = ScreenLayout();
+    top = at.rows / 2 - 5;
+    left = at.cols / 2 - 19;
     DrawBox(top, left, DialogWidth - 2, lines);
 }
 
-static void DrawQueryDialog(int& col, int& row)
+static void DrawQueryDialog(int& row, int& col)
 {
-    int left, top;
-    DrawDialog(3, left, top);
+    int top, left;
+    DrawDialog(3, top, left);
     SetColors(BoxTextFg, BoxBg);
     WriteAt(top + 1, left + 2, "Enter a query...                    ");
-    col = left + 2, row = top + 3;
+    row = top + 3, col = left + 2;
 }
 
 std::string AskQuery()
 {
-    int col, row;
-    DrawQueryDialog(col, row);
-    return EditField(col, row, DialogText, QueryFieldFg, QueryFieldBg, "",
+    int row, col;
+    DrawQueryDialog(row, col);
+    return EditField(row, col, DialogText, QueryFieldFg, QueryFieldBg, "",
                      DrawQueryDialog);
 }
 
@@ -168,10 +171,10 @@ static std::string WorkingDirectory()
     return dir;
 }
 
-static void DrawDownloadDialog(int& col, int& row)
+static void DrawDownloadDialog(int& row, int& col)
 {
-    int left, top;
-    DrawDialog(6, left, top);
+    int top, left;
+    DrawDialog(6, top, left);
     WriteAt(top, left + 10, "[ Download a file ]");
     static const char* const lines[] = {
         "The selected file type is not       ",
@@ -182,13 +185,13 @@ static void DrawDownloadDialog(int& col, int& row)
     };
     SetColors(BoxTextFg, BoxBg);
     for (int k = 0; k < 5; ++k) WriteAt(top + 1 + k, left + 2, lines[k]);
-    col = left + 2, row = top + 6;
+    row = top + 6, col = left + 2;
 }
 
 std::string AskDownloadFileName()
 {
-    int col, row;
-    DrawDownloadDialog(col, row);
-    return EditField(col, row, DialogText, DownloadFieldFg, DownloadFieldBg, WorkingDirectory(),
+    int row, col;
+    DrawDownloadDialog(row, col);
+    return EditField(row, col, DialogText, DownloadFieldFg, DownloadFieldBg, WorkingDirectory(),
                      DrawDownloadDialog);
 }

@@ -1,4 +1,4 @@
-#include "screen/termcaps.h"
+#include "term/termcaps.h"
 
 #include <termcap.h>
 
@@ -24,7 +24,7 @@ bool SpeaksSgr(const TermCaps& c)
     };
     auto colour = [&](const std::string& capability) {
         expanded.clear();
-        EmitGoto(expanded, capability, 0, 1);
+        EmitGoto(expanded, capability, 1, 0);
         return capability.empty() || SgrParameters(expanded, parameters);
     };
     bool resets = c.me.find("\x1b[m") != c.me.npos || c.me.find("\x1b[0m") != c.me.npos ||
@@ -66,7 +66,7 @@ void Emit(std::string& out, const std::string& capability)
     tputs(capability.c_str(), 1, AppendByte);
 }
 
-void EmitGoto(std::string& out, const std::string& capability, int col, int row)
+void EmitGoto(std::string& out, const std::string& capability, int row, int col)
 {
     if (capability.empty()) return;
     TputsTarget = &out;
@@ -93,7 +93,7 @@ TermCaps ReadTermCaps()
     c.mr = Capability("mr");
     if (c.mr.empty()) c.mr = Capability("so");
     c.us = Capability("us");
-    EmitGoto(c.insert, Capability("IC"), 0, 1);
+    EmitGoto(c.insert, Capability("IC"), 1, 0);
     if (c.insert.empty()) c.insert = Capability("ic");
     c.pending_wrap = tgetflag("xn");
     c.erases_in_color = tgetflag("ut");

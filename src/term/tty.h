@@ -1,7 +1,7 @@
 // The real terminal: keys one at a time without echo, drawing through the
 // terminal description named by TERM, or plain text when there is none.
 #pragma once
-#include "screen/terminal.h"
+#include "term/terminal.h"
 
 // Takes over standard input and output; the terminal is given back at every
 // ending of the program, signals included. Once the keyboard input has

@@ -11,10 +11,10 @@ inline const std::string EscapeText = "\x1b";
 using QuitQuestion = std::function<bool()>;
 
 // Draws what surrounds a field again, at the size taken after a resize,
-// and gives the field's new column and row.
-using FieldRedraw = std::function<void(int& col, int& row)>;
+// and gives the field's new row and column.
+using FieldRedraw = std::function<void(int& row, int& col)>;
 
-std::string EditField(int col, int row, int width, int fg, int bg, std::string initial,
+std::string EditField(int row, int col, int width, int fg, int bg, std::string initial,
                       const FieldRedraw& redraw = {});
 
 enum class PromptOutcome {
