@@ -7,9 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/state.h"
 #include "fuzz_screen.h"
-#include "net/fetch.h"
 #include "term/cells.h"
 #include "term/terminal.h"
 #include "view/menu.h"
@@ -53,16 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (auto& size : Sizes) CheckItems(ReadMenu(response, size[0] - 4), size[0] - 4);
 
     CheckingScreen& screen = UseFuzzScreen(dims[0], dims[1]);
-    FileBuffer.renew(std::max<size_t>(response.size(), 1024));
-    std::memcpy(FileBuffer.data(), response.data(), response.size());
-    FileSize = int64_t(response.size());
-    CurrentURL.clear();
-    NextURL.clear();
     for (const std::string& key : {KeyDown, KeyEnd, KeyUp, KeyF1, std::string("x"), KeyTab})
         screen.type(key, 600);
     screen.type("q");
     screen.type(KeyEnter);
-    ViewerChoice choice = BrowseMenu([] { return false; });
+    ViewerChoice choice = BrowseMenu(response, "", [] { return false; });
     Require(choice.action == ViewerAction::Follow && choice.locator == "q",
             "the address prompt ends the browser");
     CheckFrame(screen);

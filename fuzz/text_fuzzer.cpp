@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/state.h"
 #include "fuzz_screen.h"
-#include "net/fetch.h"
 #include "term/cells.h"
 #include "ui/message.h"
 #include "ui/wrap.h"
@@ -74,16 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckSplit(text, 78);
 
     CheckingScreen& screen = UseFuzzScreen(data[0] & 8 ? 40 : 57, data[0] & 16 ? 20 : 21);
-    FileBuffer.renew(std::max<size_t>(text.size(), 1024));
-    std::memcpy(FileBuffer.data(), text.data(), text.size());
-    FileSize = int64_t(text.size());
-    CurrentURL.clear();
-    NextURL.clear();
     for (const std::string& key : {KeyPageDown, KeyEnd, KeyUp, KeyTab})
         screen.type(key, 600);
     screen.type("q");
     screen.type(KeyEnter);
-    ViewerChoice choice = ReadText([] { return false; });
+    ViewerChoice choice = ReadText(text, "", [] { return false; });
     Require(choice.action == ViewerAction::Follow && choice.locator == "q",
             "the address prompt ends the reader");
     Require(screen.spills == 0, "nothing is drawn off the screen");

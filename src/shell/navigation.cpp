@@ -49,6 +49,7 @@ void SetUpScreen()
     SetColors(7, 0);
     ClearScreen();
     ClearWorkArea();
+    SetFrameAddress(CurrentURL);
     DrawScreenFrame();
 }
 
@@ -65,7 +66,7 @@ void KeepPage()
 // had nothing to show; only Tab keeps the page held in FileBuffer.
 std::string AskForTypedURL(const std::string& initial)
 {
-    PromptResult typed = AskForURL(initial, UserConfirmsQuit);
+    PromptResult typed = AskForURL(initial, CurrentURL, UserConfirmsQuit);
     if (typed.outcome == PromptOutcome::Quit) QuitConfirmed();
     if (typed.outcome == PromptOutcome::Cancelled) KeepPage();
     else SkipView = false;
@@ -133,10 +134,11 @@ void ActOnType(const std::string& type)
 
 void ShowResource(const std::string& type)
 {
+    std::string_view page(FileBuffer.data(), FileSize);
     if (SkipView) RecoverFromSkip();
-    else if (type == "1" || type == "7") ActOnChoice(BrowseMenu(UserConfirmsQuit));
-    else if (type == "0") ActOnChoice(ReadText(UserConfirmsQuit));
-    else if (type == "h") ActOnChoice(ReadHtml(UserConfirmsQuit));
+    else if (type == "1" || type == "7") ActOnChoice(BrowseMenu(page, CurrentURL, UserConfirmsQuit));
+    else if (type == "0") ActOnChoice(ReadText(page, CurrentURL, UserConfirmsQuit));
+    else if (type == "h") ActOnChoice(ReadHtml(page, CurrentURL, UserConfirmsQuit));
     else RecoverFromSkip();
 }
 
@@ -153,6 +155,7 @@ void RecordPageLeft()
 void RunPass()
 {
     CurrentURL = NormalizeUrl(CurrentURL);
+    SetFrameAddress(CurrentURL);
     NextURL.clear();
     std::string type = GetUrlPart(CurrentURL, "GopherType");
     if (IsNonGopherLink(CurrentURL)) {
@@ -166,6 +169,7 @@ void RunPass()
     NextURL = PromptUntilValid(NextURL);
     RecordPageLeft();
     CurrentURL = NextURL;
+    SetFrameAddress(CurrentURL);
 }
 
 }  // namespace
@@ -214,5 +218,6 @@ void RunInteractive()
 {
     SetUpScreen();
     CurrentURL = PromptUntilValid(CurrentURL);
+    SetFrameAddress(CurrentURL);
     for (;;) RunPass();
 }

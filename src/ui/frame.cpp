@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/state.h"
 #include "common/version.h"
 #include "term/terminal.h"
 
 int ScreenCols = 0, ScreenRows = 0;
+
+namespace {
+
+std::string ShownAddress;
+
+}  // namespace
 
 const std::string FrameChars[9] = {"╔", "═", "╗", "║", "╚", "╝", "↑", "░", "↓"};
 
@@ -76,8 +81,10 @@ static void DrawAddress()
     Layout at = ScreenLayout();
     SetColors(AddressFg, AddressBg);
     WriteAt(at.address, 4, "gopher://");
-    WriteAt(at.address, at.addressCol, CutText(CurrentURL, at.addressWidth, "(...)"));
+    WriteAt(at.address, at.addressCol, CutText(ShownAddress, at.addressWidth, "(...)"));
 }
+
+void SetFrameAddress(std::string_view address) { ShownAddress = address; }
 
 void DrawScreenFrame()
 {

@@ -35,6 +35,8 @@ void UpdateScreenSize();
 // The layout of the size taken.
 Layout ScreenLayout();
 std::string CenterText(std::string_view text, int width);
+// The locator the address bar shows from the next drawing of the frame on.
+void SetFrameAddress(std::string_view address);
 void DrawScreenFrame();
 void ClearWorkArea();
 void DrawStatusLine(std::string_view text);

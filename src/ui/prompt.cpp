@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "common/state.h"
 #include "ui/frame.h"
 #include "ui/message.h"
 #include "term/terminal.h"
@@ -118,7 +117,7 @@ static void DrawAddressField(const std::string& text)
     MoveCursor(row, col + std::max(shown, 0), Cursor::Keep);
 }
 
-PromptResult AskForURL(std::string initial, const QuitQuestion& quits)
+PromptResult AskForURL(std::string initial, const std::string& current, const QuitQuestion& quits)
 {
     std::string text = std::move(initial);
     ShownLayer field([&] { DrawAddressField(text); });
@@ -128,7 +127,7 @@ PromptResult AskForURL(std::string initial, const QuitQuestion& quits)
         DrawAddressField(text);
         for (auto& key : NextKeys()) {
             if (ApplyEditKey(text, key)) continue;
-            if (key == KeyTab && !CurrentURL.empty()) return {PromptOutcome::Cancelled, CurrentURL};
+            if (key == KeyTab && !current.empty()) return {PromptOutcome::Cancelled, current};
             if (key == KeyEscape && quits()) return {PromptOutcome::Quit, text};
             if (key == KeyEnter && !text.empty()) return {PromptOutcome::Entered, text};
         }

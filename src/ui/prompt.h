@@ -19,13 +19,14 @@ std::string EditField(int row, int col, int width, int fg, int bg, std::string i
 
 enum class PromptOutcome {
     Entered,    // Enter on a text that is not empty
-    Cancelled,  // Tab, while a page is shown (CurrentURL not empty)
+    Cancelled,  // Tab, while a page is shown (current not empty)
     Quit,       // Escape, and quits said yes
 };
 struct PromptResult {
     PromptOutcome outcome;
-    std::string text;  // Entered: what was typed; Cancelled: CurrentURL
+    std::string text;  // Entered: what was typed; Cancelled: current
 };
-PromptResult AskForURL(std::string initial, const QuitQuestion& quits);
+// current: the locator of the page shown, "" when none is.
+PromptResult AskForURL(std::string initial, const std::string& current, const QuitQuestion& quits);
 std::string AskQuery();
 std::string AskDownloadFileName();

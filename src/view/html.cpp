@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "common/clock.h"
-#include "net/fetch.h"
 #include "ui/message.h"
 #include "term/terminal.h"
 #include "view/text.h"
@@ -165,8 +164,8 @@ std::string ConvertHtml(std::string_view page)
     return text;
 }
 
-ViewerChoice ReadHtml(const QuitQuestion& quits)
+ViewerChoice ReadHtml(std::string_view page, const std::string& here, const QuitQuestion& quits)
 {
-    std::string text = ConvertHtml(std::string_view(FileBuffer.data(), FileSize));
-    return ViewText(text, NowSeconds(), quits);
+    std::string text = ConvertHtml(page);
+    return ViewText(text, int64_t(page.size()), here, NowSeconds(), quits);
 }

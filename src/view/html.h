@@ -15,4 +15,5 @@ void BlankText(std::string& text, const std::string& pattern);
 void StripTags(std::string& text);
 // The nine passes, each announced in a message box.
 std::string ConvertHtml(std::string_view page);
-ViewerChoice ReadHtml(const QuitQuestion& quits);
+// page: the HTML bytes; here: their locator.
+ViewerChoice ReadHtml(std::string_view page, const std::string& here, const QuitQuestion& quits);

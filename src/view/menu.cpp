@@ -7,9 +7,7 @@
 #include <optional>
 
 #include "common/clock.h"
-#include "common/state.h"
 #include "common/url.h"
-#include "net/fetch.h"
 #include "ui/frame.h"
 #include "ui/help.h"
 #include "ui/message.h"
@@ -276,13 +274,13 @@ static void DrawMenu(const Menu& menu, MenuPlace place, int width, int rows,
 }
 
 // A broken link leads back to the menu itself.
-static ViewerChoice FollowLink(const MenuEntry& link)
+static ViewerChoice FollowLink(const MenuEntry& link, const std::string& here)
 {
     std::string locator = LinkLocator(link);
     if (IsValidUrl(locator)) return {ViewerAction::Follow, locator};
     ShowMessage("The selected link appears to be broken. I won't follow it!\n\nPress any key...",
                 -1);
-    return {ViewerAction::Follow, CurrentURL};
+    return {ViewerAction::Follow, here};
 }
 
 // The item count a move may go to: the menu's own once it is all read.
@@ -306,13 +304,14 @@ static void PlaceAgain(MenuPlace& place, const SelectedLink& was, const Menu& me
 }
 
 static ViewerChoice ActOnMenuKey(const std::string& key, Menu& menu, MenuPlace& place, int rows,
-                                 double opened, const QuitQuestion& quits)
+                                 const std::string& here, double opened,
+                                 const QuitQuestion& quits)
 {
     if (key == KeyEnd && !menu.done)  // all of it read first, unless another key comes
         LayOut([&] { return menu.extend(LinesAtOnce); }, [] { return false; });
     place = MovedPlace(key, place, menu.links, KnownCount(menu), rows);
-    if (key == KeyEnter && place.selected > 0) return FollowLink(menu.entry(place.selected));
-    if (key != KeyF10) return ViewerCommand(key, opened, HelpMode::Menu, quits);
+    if (key == KeyEnter && place.selected > 0) return FollowLink(menu.entry(place.selected), here);
+    if (key != KeyF10) return ViewerCommand(key, here, opened, HelpMode::Menu, quits);
     ShowSetupNotice();
     return {};
 }
@@ -327,8 +326,9 @@ static SelectedLink LinkOf(const Menu& menu, MenuPlace place)
 // The browser's page: the menu read for the width it is shown at, and the
 // selection over it.
 struct MenuPage {
-    explicit MenuPage(std::string_view page) : response(page) {}
+    MenuPage(std::string_view page, const std::string& locator) : response(page), here(locator) {}
     std::string_view response;
+    const std::string& here;
     int width = ScreenLayout().menuWidth(), rows = ScreenLayout().workRows();
     Menu menu{response, width};
     MenuPlace place{1, 0};
@@ -372,10 +372,11 @@ bool MenuPage::draw()
     return true;
 }
 
-ViewerChoice BrowseMenu(const QuitQuestion& quits)
+ViewerChoice BrowseMenu(std::string_view response, const std::string& here,
+                        const QuitQuestion& quits)
 {
     double opened = NowSeconds();
-    MenuPage page(std::string_view(FileBuffer.data(), FileSize));
+    MenuPage page(response, here);
     ShownLayer shown([&] { page.draw(); });
     // The first link read is shown at once, as the bar and the status line.
     auto meanwhile = [&] {
@@ -387,7 +388,7 @@ ViewerChoice BrowseMenu(const QuitQuestion& quits)
                           : page.menu.done ? NextViewerKey()
                                            : NextViewerKey(meanwhile);
         if (key.empty()) continue;
-        ViewerChoice choice = ActOnMenuKey(key, page.menu, page.place, page.rows, opened, quits);
+        ViewerChoice choice = ActOnMenuKey(key, page.menu, page.place, page.rows, here, opened, quits);
         if (choice.action != ViewerAction::None) return choice;
     }
 }

@@ -104,4 +104,5 @@ struct MenuPlace {
 MenuPlace MovedPlace(const std::string& key, MenuPlace place, const MenuLinks& links,
                      long count, int rows);
 
-ViewerChoice BrowseMenu(const QuitQuestion& quits);
+// page: the menu's bytes; here: its locator.
+ViewerChoice BrowseMenu(std::string_view page, const std::string& here, const QuitQuestion& quits);

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "common/clock.h"
-#include "net/fetch.h"
 #include "ui/frame.h"
 #include "term/terminal.h"
 #include "ui/wait.h"
@@ -209,7 +208,8 @@ static long long KnownCount(const TextLines& lines)
     return lines.done ? lines.count() : std::numeric_limits<long long>::max() / 4;
 }
 
-ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& quits)
+ViewerChoice ViewText(std::string_view text, int64_t fetched, const std::string& here,
+                      double opened, const QuitQuestion& quits)
 {
     int width = ScreenLayout().width, rows = ScreenLayout().workRows();
     TextLines lines(text, width);
@@ -226,7 +226,7 @@ ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& 
             lines = TextLines(text, width);
         }
         DrawScreenFrame();
-        DrawStatusLine(FileSizeText(FileSize));
+        DrawStatusLine(FileSizeText(fetched));
         bool drawable = LayOut(stretch, [&] {
             if (anchor && lines.next <= *anchor && !lines.done) return false;
             if (anchor) top = lines.lineAt(*anchor), anchor.reset();
@@ -246,13 +246,13 @@ ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& 
                                          });
         if (key.empty()) continue;
         top = MovedTop(key, top, KnownCount(lines), rows);
-        ViewerChoice choice = ViewerCommand(key, opened, HelpMode::Reader, quits);
+        ViewerChoice choice = ViewerCommand(key, here, opened, HelpMode::Reader, quits);
         if (choice.action != ViewerAction::None) return choice;
     }
 }
 
-ViewerChoice ReadText(const QuitQuestion& quits)
+ViewerChoice ReadText(std::string_view page, const std::string& here, const QuitQuestion& quits)
 {
     double opened = NowSeconds();
-    return ViewText(std::string_view(FileBuffer.data(), FileSize), opened, quits);
+    return ViewText(page, int64_t(page.size()), here, opened, quits);
 }

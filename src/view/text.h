@@ -44,7 +44,9 @@ TextLines SplitTextLines(std::string_view text, int width);
 long long MovedTop(const std::string& key, long long top, long long count, int rows);
 std::string FileSizeText(int64_t bytes);  // "File size: 1.50 KiB"
 
-// The reader's view of a text, the status line giving FileSize, until the
-// user chooses where to go.
-ViewerChoice ViewText(std::string_view text, double opened, const QuitQuestion& quits);
-ViewerChoice ReadText(const QuitQuestion& quits);
+// The reader's view of a text, the status line giving the size of the page
+// fetched, until the user chooses where to go.
+ViewerChoice ViewText(std::string_view text, int64_t fetched, const std::string& here,
+                      double opened, const QuitQuestion& quits);
+// page: the text's bytes; here: its locator.
+ViewerChoice ReadText(std::string_view page, const std::string& here, const QuitQuestion& quits);

@@ -1,7 +1,6 @@
 #include "view/viewer.h"
 
 #include "common/clock.h"
-#include "common/state.h"
 #include "ui/help.h"
 #include "ui/message.h"
 #include "term/terminal.h"
@@ -37,8 +36,8 @@ bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& r
     return true;
 }
 
-ViewerChoice ViewerCommand(const std::string& key, double opened, HelpMode help,
-                           const QuitQuestion& quits)
+ViewerChoice ViewerCommand(const std::string& key, const std::string& here, double opened,
+                           HelpMode help, const QuitQuestion& quits)
 {
     if (key == KeyF5) {
         if (NowSeconds() - opened >= 0.5) return {ViewerAction::Reload, ""};
@@ -49,7 +48,7 @@ ViewerChoice ViewerCommand(const std::string& key, double opened, HelpMode help,
     } else if (key == KeyBackspace) {
         return {ViewerAction::Back, ""};
     } else if (key == KeyTab) {
-        return ChoiceOfPrompt(AskForURL(CurrentURL, quits));
+        return ChoiceOfPrompt(AskForURL(here, here, quits));
     } else if (key == KeyF1) {
         ShowHelp(help);
     }

@@ -1,6 +1,7 @@
 // The view room: the menu browser, the text reader and the HTML pages. It
-// may include common, screen and net (for the page in FileBuffer); a viewer
-// returns the user's choice and the shell acts on it.
+// may include common, term and ui; a viewer is given the page's bytes and
+// the locator they came from, and returns the user's choice, on which the
+// shell acts.
 //
 // What the viewers share: the choice of the user that each one hands up to
 // the navigation loop, the wait for their next key, and the keys they all
@@ -38,7 +39,7 @@ bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& r
 // The lines a stretch lays out.
 inline constexpr long long LinesAtOnce = 1 << 14;
 // The keys the menu browser and the reader share: F5 (limited to twice a
-// second after opened), Escape, Backspace, Tab and F1 with the given help.
-// None while the viewer goes on.
-ViewerChoice ViewerCommand(const std::string& key, double opened, HelpMode help,
-                           const QuitQuestion& quits);
+// second after opened), Escape, Backspace, Tab (the address prompt over the
+// page of here) and F1 with the given help. None while the viewer goes on.
+ViewerChoice ViewerCommand(const std::string& key, const std::string& here, double opened,
+                           HelpMode help, const QuitQuestion& quits);

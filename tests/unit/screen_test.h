@@ -47,16 +47,17 @@ inline ::testing::AssertionResult CellsAre(const MemoryScreen& screen, int row, 
 // Holds resource in FileBuffer as a fetch leaves it and runs view (a viewer
 // of the held page) until it returns or the scripted keys run out; the
 // navigation loop then acts on the choice returned, and it is given back.
-inline ViewerChoice ViewResource(const std::string& resource,
-                                 ViewerChoice (*view)(const QuitQuestion&))
+using Viewer = ViewerChoice (*)(std::string_view, const std::string&, const QuitQuestion&);
+inline ViewerChoice ViewResource(const std::string& resource, Viewer view)
 {
     FileBuffer.renew(resource.size());
     std::copy(resource.begin(), resource.end(), FileBuffer.data());
     FileSize = resource.size();
     NextURL.clear();
+    SetFrameAddress(CurrentURL);
     ViewerChoice choice;
     try {
-        choice = view(UserConfirmsQuit);
+        choice = view(std::string_view(FileBuffer.data(), FileSize), CurrentURL, UserConfirmsQuit);
     } catch (const MemoryScreen::OutOfKeys&) {
     }
     ActOnChoice(choice);

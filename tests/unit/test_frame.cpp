@@ -37,7 +37,7 @@ TEST(DrawScreenFrame, PlacesTitleFrameAddressBarAndStatusLine)
     for (auto& c : cases) {
         SCOPED_TRACE(c.cols);
         auto& screen = UseScreen(c.cols, c.rows);
-        CurrentURL = "";
+        SetFrameAddress("");
         DrawScreenFrame();
         int pad = (c.cols - 18) / 2;
         EXPECT_TRUE(CellsAre(screen, 1, 1, std::string(pad, ' ') + "Tallowmarten v0.83", 14, 6));
@@ -71,7 +71,7 @@ TEST(DrawScreenFrame, CutsALongLocatorWithAMark)
     };
     auto& screen = UseScreen(80, 25);
     for (auto& c : cases) {
-        CurrentURL = c.url;
+        SetFrameAddress(c.url);
         DrawScreenFrame();
         EXPECT_TRUE(CellsAre(screen, 2, 13, c.shown.substr(0, c.bright), 15, 9));
         EXPECT_TRUE(CellsAre(screen, 2, 13 + c.bright, c.shown.substr(c.bright), 7, 9));
@@ -82,7 +82,7 @@ TEST(DrawScreenFrame, CutsALongLocatorWithAMark)
 TEST(ClearWorkArea, PaintsInsideTheFrameOnly)
 {
     auto& screen = UseScreen(80, 25);
-    CurrentURL = "";
+    SetFrameAddress("");
     DrawScreenFrame();
     ClearWorkArea();
     for (int row = 3; row <= 24; ++row) {
@@ -143,7 +143,7 @@ TEST(DrawScrollBar, LeavesTheBorderWhenEverythingFits)
 TEST(DrawScreenFrame, NeverSpillsOnATinyTerminal)
 {
     auto& screen = UseScreen(12, 6);
-    CurrentURL = std::string(100, 'u');
+    SetFrameAddress(std::string(100, 'u'));
     DrawScreenFrame();
     ClearWorkArea();
     DrawStatusLine(std::string(100, 's'));

@@ -98,7 +98,7 @@ TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
         HistoryMark = "";
         NextURL = "old";
         Type(screen, c.keys);
-        PromptResult typed = AskForURL("", UserConfirmsQuit);
+        PromptResult typed = AskForURL("", CurrentURL, UserConfirmsQuit);
         EXPECT_EQ(typed.outcome, c.outcome) << c.result;
         EXPECT_EQ(typed.text, c.result);
         EXPECT_EQ(NextURL, "old");
@@ -134,7 +134,7 @@ TEST_F(PromptTest, KeysThatArriveTogetherAreAllTyped)
         auto& again = UseScreen(80, 25);
         again.typeTogether(c.together);
         Type(again, c.after);
-        EXPECT_EQ(AskForURL("", UserConfirmsQuit).text, c.result);
+        EXPECT_EQ(AskForURL("", CurrentURL, UserConfirmsQuit).text, c.result);
     }
 }
 
@@ -143,7 +143,7 @@ TEST_F(PromptTest, AskForURLMayBeGivenNextURLItself)
     auto& screen = UseScreen(80, 25);
     NextURL = "host/1/";
     screen.type(KeyEnter);
-    EXPECT_EQ(AskForURL(NextURL, UserConfirmsQuit).text, "host/1/");
+    EXPECT_EQ(AskForURL(NextURL, CurrentURL, UserConfirmsQuit).text, "host/1/");
 }
 
 TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
@@ -163,7 +163,7 @@ TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
         auto& screen = UseScreen(80, 25);
         // The field as redrawn after an edit, while the prompt waits on.
         Type(screen, {"x", KeyBackspace});
-        EXPECT_THROW(AskForURL(c.text, UserConfirmsQuit), MemoryScreen::OutOfKeys);
+        EXPECT_THROW(AskForURL(c.text, CurrentURL, UserConfirmsQuit), MemoryScreen::OutOfKeys);
         bool cut = c.text.size() > 65;
         int brightCol = cut ? 16 : 13;
         EXPECT_TRUE(CellsAre(screen, 2, brightCol, c.bright, 15, 9)) << c.text;
@@ -232,6 +232,6 @@ TEST_F(PromptTest, DialogsNeverSpillOnATinyTerminal)
     Type(screen, {"a", KeyEnter, "b", KeyEnter, "c", KeyEnter});
     EXPECT_EQ(AskQuery(), "a");
     AskDownloadFileName();
-    EXPECT_EQ(AskForURL(std::string(40, 'u'), UserConfirmsQuit).text, std::string(40, 'u') + "c");
+    EXPECT_EQ(AskForURL(std::string(40, 'u'), CurrentURL, UserConfirmsQuit).text, std::string(40, 'u') + "c");
     EXPECT_EQ(screen.spills, 0);
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-using Viewer = ViewerChoice (*)(const QuitQuestion&);
-
 // The choice the viewer returns on the keys given; fails when the keys run
 // out first.
 ViewerChoice Choose(Viewer view, const std::string& page, const std::vector<std::string>& keys)
@@ -28,7 +26,7 @@ ViewerChoice Choose(Viewer view, const std::string& page, const std::vector<std:
     std::copy(page.begin(), page.end(), FileBuffer.data());
     FileSize = page.size();
     try {
-        return view(UserConfirmsQuit);
+        return view(std::string_view(FileBuffer.data(), FileSize), CurrentURL, UserConfirmsQuit);
     } catch (const MemoryScreen::OutOfKeys&) {
         ADD_FAILURE() << "no choice made";
         return {};

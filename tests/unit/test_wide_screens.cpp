@@ -83,11 +83,11 @@ TEST(DrawStatusLine, CutsWideTextWholeBeforeItsMarks)
     EXPECT_EQ(screen.text(25), " " + RepeatText("日本", 15) + " ... (F1 for Help) ");
     DrawStatusLine("URL: gopher://h/1/\xe2\x80\xae" "gpj.exe");
     EXPECT_EQ(screen.text(25, 1, 30), " URL: gopher://h/1/???gpj.exe ");
-    CurrentURL = RepeatText("長", 33);  // 66 cells, room for 65
+    SetFrameAddress(RepeatText("長", 33));  // 66 cells, room for 65
     DrawScreenFrame();
     EXPECT_TRUE(CellsAre(screen, 2, 13, RepeatText("長", 30) + "(...)", AddressFg, AddressBg));
     EXPECT_EQ(screen.text(2, 78, 1), "]");
-    CurrentURL = "h/1/\xe2\x80\xae" "evil";
+    SetFrameAddress("h/1/\xe2\x80\xae" "evil");
     DrawScreenFrame();
     EXPECT_EQ(screen.text(2, 4, 21), "gopher://h/1/???evil.");
 }
