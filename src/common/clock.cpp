@@ -18,3 +18,10 @@ double MonotonicSeconds()
 double NowSeconds() { return Clock ? Clock() : MonotonicSeconds(); }
 
 void UseClock(double (*clock)()) { Clock = clock; }
+
+int Deadline::waitMs(int cap) const
+{
+    double ms = left() * 1000;
+    if (ms <= 0) return 0;
+    return ms >= cap ? cap : int(ms) + 1;
+}

@@ -1,5 +1,6 @@
 // The program's one clock: seconds on the monotonic clock, which setting
-// the time of day never moves, for every duration the program measures.
+// the time of day never moves, for every duration the program measures,
+// and the deadlines measured on it.
 #pragma once
 
 double MonotonicSeconds();
@@ -8,3 +9,16 @@ double NowSeconds();
 // A clock of its own for NowSeconds (a test's, which moves only when the
 // program waits); nullptr gives the monotonic clock back.
 void UseClock(double (*clock)());
+
+// A moment seconds after the one it was made at, on NowSeconds.
+class Deadline {
+public:
+    explicit Deadline(double seconds) : at(NowSeconds() + seconds) {}
+    double left() const { return at - NowSeconds(); }
+    bool passed() const { return left() <= 0; }
+    // What is left in whole milliseconds for a wait (poll), at most cap.
+    int waitMs(int cap) const;
+
+private:
+    double at;
+};
