@@ -1,6 +1,5 @@
-// The common room: the program-wide values, locators (url.h), the clock
-// (clock.h) and the list of a save's unfinished file. It includes no other
-// room; every room may include it.
+// The common room: the program-wide values, locators (url.h) and the clock
+// (clock.h). It includes no other room; every room may include it.
 //
 // The program-wide values of a run. Each is written by the room that owns
 // it (the command line, the navigation loop, the history) and may be read
