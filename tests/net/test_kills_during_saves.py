@@ -14,6 +14,7 @@ import time
 import pytest
 
 from fixtures.gopher_server import GopherServer
+from fixtures.saves import bytes_written
 from fixtures.screen import binary
 
 DATA = random.Random(3).randbytes(3 << 20)
@@ -54,19 +55,6 @@ def start_download(port, selector, out):
     return subprocess.Popen([binary(), "127.0.0.1:%d/9%s" % (port, selector), "--saveto=" + out],
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
-
-
-def bytes_written(pid, directory):
-    """What the program has written to its file in directory, which has no
-    name (or a temporary one) until it is whole; None before it is open."""
-    fds = "/proc/%d/fd" % pid
-    for fd in os.listdir(fds):
-        try:
-            if os.readlink(os.path.join(fds, fd)).startswith(directory + "/"):
-                return os.stat(os.path.join(fds, fd)).st_size
-        except OSError:
-            pass
-    return None
 
 
 def wait_for(what, condition, timeout=10):
