@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/state.h"
 #include "common/url.h"
 #include "term/terminal.h"
 #include "shell/save.h"
@@ -23,17 +22,17 @@ namespace {
 
 }  // namespace
 
-void RunBatchDownload(const std::string& target)
+void RunBatchDownload(Session& session, const std::string& target)
 {
-    BatchMode = true;
-    SaveToFile = TrimSpaces(target);
-    if (SaveToFile.empty())
+    session.BatchMode = true;
+    session.SaveToFile = TrimSpaces(target);
+    if (session.SaveToFile.empty())
         EndBatch("Please specify a valid filename to the \"--saveto=\" parameter.", 1);
-    if (FileExists(SaveToFile))
+    if (FileExists(session.SaveToFile))
         EndBatch("The specified file already exists. Please specify another one.", 1);
-    if (!IsValidUrl(CurrentURL)) EndBatch("The specified gopher URL is invalid.", 1);
-    if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;
-    SaveResult saved = DownloadToFile(SaveToFile, CurrentURL);
+    if (!IsValidUrl(session.CurrentURL)) EndBatch("The specified gopher URL is invalid.", 1);
+    if (!session.Proxy.host.empty() && session.Proxy.port == 0) session.Proxy.port = 8080;
+    SaveResult saved = DownloadToFile(session, session.SaveToFile, session.CurrentURL);
     switch (saved.outcome) {
     case SaveOutcome::Saved: EndBatch("The file has been saved successfully.", 0);
     case SaveOutcome::Interrupted:

@@ -33,12 +33,6 @@ static const char ReaderHelp[] =
     "\n"
     "Press any key...";
 
-void ShowHelp(HelpMode mode)
-{
-    // The key that closes the help must not act in the viewer.
-    if (mode == HelpMode::Menu) ShowMessage(MenuHelp, -1);
-    else if (mode == HelpMode::Reader) ShowMessage(ReaderHelp, -1);
-    else DrainKeys();
-}
+void ShowHelp(HelpMode mode) { ShowMessage(mode == HelpMode::Menu ? MenuHelp : ReaderHelp, -1); }
 
 void ShowSetupNotice() { ShowMessage("Setup menu not implemented yet! Sorry.", 2000); }
