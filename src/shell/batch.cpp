@@ -20,17 +20,24 @@ namespace {
     std::exit(code);
 }
 
+// Why nothing can be saved, before anything is fetched; nullptr when all is well.
+const char* Refusal(const Session& session)
+{
+    if (session.SaveToFile.empty())
+        return "Please specify a valid filename to the \"--saveto=\" parameter.";
+    if (FileExists(session.SaveToFile))
+        return "The specified file already exists. Please specify another one.";
+    if (!IsValidUrl(session.CurrentURL)) return "The specified gopher URL is invalid.";
+    return nullptr;
+}
+
 }  // namespace
 
 void RunBatchDownload(Session& session, const std::string& target)
 {
     session.BatchMode = true;
     session.SaveToFile = TrimSpaces(target);
-    if (session.SaveToFile.empty())
-        EndBatch("Please specify a valid filename to the \"--saveto=\" parameter.", 1);
-    if (FileExists(session.SaveToFile))
-        EndBatch("The specified file already exists. Please specify another one.", 1);
-    if (!IsValidUrl(session.CurrentURL)) EndBatch("The specified gopher URL is invalid.", 1);
+    if (const char* refusal = Refusal(session)) EndBatch(refusal, 1);
     if (!session.Proxy.host.empty() && session.Proxy.port == 0) session.Proxy.port = 8080;
     SaveResult saved = DownloadToFile(session, session.SaveToFile, session.CurrentURL);
     switch (saved.outcome) {

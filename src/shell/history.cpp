@@ -16,7 +16,7 @@ PassDecision GoBack(Session& session)
 {
     if (session.History.empty()) {
         ShowMessage("No history available, yet.", 1200);
-        return {session.CurrentURL, session.QueryText, false, true};
+        return Stay(session, true);
     }
     std::string entry = std::move(session.History.front());
     session.History.pop_front();

@@ -24,7 +24,8 @@ namespace {
 
 void QuitProgram(const Session& session, const std::string& message)
 {
-    if (!message.empty()) EndProgram(message, 1, session.History.empty() ? "" : session.History.front());
+    const auto& history = session.History;
+    if (!message.empty()) EndProgram(message, 1, history.empty() ? "" : history.front());
     if (UserConfirmsQuit()) QuitConfirmed();
 }
 

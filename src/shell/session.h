@@ -61,3 +61,11 @@ struct PassDecision {
     bool record = true;     // the page left goes into History, with its words
     bool showHeld = false;  // the next pass shows the page held, fetching nothing
 };
+
+// A new page, and the page left recorded.
+PassDecision Follow(const std::string& locator);
+// The page shown stays, unrecorded: shown again as held, or fetched again.
+PassDecision Stay(const Session& session, bool held);
+// A step with nothing new to show: the pass goes back or asks, and the
+// next one shows the page held. Unrecorded, the page keeps its words.
+PassDecision Skipped(const Session& session, bool record);

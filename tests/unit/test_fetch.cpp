@@ -302,8 +302,8 @@ TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfThePage)
             got.append(bytes, count);
             return accepting;
         };
-        FetchResult fetched =
-            FetchResource("127.0.0.1", peer.port, "/x", "", NoProxy, window, {nullptr, nullptr, sink});
+        FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/x", "", NoProxy, window,
+                                            {nullptr, nullptr, sink});
         EXPECT_EQ(Held(), "held");
         // A sink that refuses stops the transfer.
         EXPECT_EQ(fetched.outcome, accepting ? FetchOutcome::Done : FetchOutcome::Interrupted);

@@ -49,8 +49,8 @@ TEST(ManyFetches, LeaveNoDescriptorAndNoThread)
         LoopbackPeer peer([&](int fd) { Serve(fd, served++); }, fetches);
         for (int n = 0; n < fetches; ++n) {
             ProxySettings proxy{n % 2 ? "127.0.0.1" : "", peer.port, ""};
-            FetchResult fetched =
-                FetchResource("127.0.0.1", peer.port, "/menu", "", proxy, window, session.intoPage());
+            FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/menu", "", proxy,
+                                                window, session.intoPage());
             ASSERT_EQ(fetched.outcome, FetchOutcome::Done) << "fetch " << n;
         }
     }

@@ -39,7 +39,8 @@ TEST(ActOnChoice, EachChoiceOfAViewerAsTheNextPage)
         std::string decided;
     } cases[] = {
         {{ViewerAction::Follow, "h/0/x"}, {}, "{h/0/x, \"\", record, fetch}"},
-        {{ViewerAction::Back, ""}, {"earlier/1", "older/1"}, "{earlier/1, \"\", unrecorded, fetch}"},
+        {{ViewerAction::Back, ""}, {"earlier/1", "older/1"},
+         "{earlier/1, \"\", unrecorded, fetch}"},
         {{ViewerAction::Back, ""}, {"s/7/find\tcats"}, "{s/7/find, \"cats\", unrecorded, fetch}"},
         {{ViewerAction::Back, ""}, {}, "{here/7/q, \"words\", unrecorded, held}"},
         {{ViewerAction::Reload, ""}, {}, "{here/7/q, \"words\", unrecorded, fetch}"},
