@@ -126,8 +126,8 @@ void ActOnDecision(Session& session, const PassDecision& decided)
 void RunInteractive(Session& session)
 {
     SetUpScreen(session);
-    // The start-up prompt gives the first locator; nothing it decided
-    // besides concerns a page, as none is shown yet.
+    // The start-up prompt gives the first locator only: no page is shown
+    // yet for the rest of what it decided to concern.
     session.CurrentURL = PromptUntilValid(session, Follow(session.CurrentURL)).next;
     SetFrameAddress(session.CurrentURL);
     for (bool held = false;;) {

@@ -2,7 +2,6 @@
 #include "ui/help.h"
 
 #include "ui/message.h"
-#include "term/terminal.h"
 
 static const char MenuHelp[] =
     "Available keys in menu mode:\n"
