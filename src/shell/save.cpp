@@ -10,9 +10,8 @@
 #include <cstdio>
 #include <random>
 
-#include "common/state.h"
 #include "common/unfinished.h"
-#include "shell/watch.h"
+#include "shell/fetching.h"
 
 namespace {
 
@@ -120,17 +119,13 @@ bool FileExists(const std::string& name)
     return lstat(name.c_str(), &status) == 0;
 }
 
-SaveResult DownloadToFile(const std::string& name, const std::string& locator)
+SaveResult DownloadToFile(Session& session, const std::string& name, const std::string& locator)
 {
-    // A download always fetches: no page held in FileBuffer is the resource
-    // to save (an earlier download went to its own file).
-    SkipView = false;
     NewFile file;
     if (!file.create(name)) return {SaveOutcome::NotWritten, file.error};
-    FetchResult fetched = FetchForStep(
-        locator, "", [&](const char* bytes, size_t count) { return file.write(bytes, count); });
-    if (fetched.outcome == FetchOutcome::NotResolved || fetched.outcome == FetchOutcome::NoThread)
-        return {SaveOutcome::NotFetched, 0};
+    ByteSink sink = [&](const char* bytes, size_t count) { return file.write(bytes, count); };
+    FetchResult fetched = FetchForStep(session, locator, "", {nullptr, nullptr, sink});
+    if (NothingFetched(fetched)) return {SaveOutcome::NotFetched, 0};
     if (file.error != 0) return {SaveOutcome::NotWritten, file.error};
     if (fetched.outcome != FetchOutcome::Done) return {SaveOutcome::Interrupted, fetched.error};
     if (!file.commit()) return {SaveOutcome::NotWritten, file.error};

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "shell/session.h"
+
 // One at a time: the program's endings know one temporary file.
 class NewFile {
 public:
@@ -45,5 +47,5 @@ struct SaveResult {
 // file of that name as its bytes arrive; the file is created before the
 // request is sent, so a name that cannot be written costs no request.
 // NotFetched: the host was not found. A failed connection ends the
-// program, as every fetch of the shell does.
-SaveResult DownloadToFile(const std::string& name, const std::string& locator);
+// program, as every fetch of the shell does. The page held stays as it was.
+SaveResult DownloadToFile(Session& session, const std::string& name, const std::string& locator);
