@@ -20,14 +20,15 @@ build:
 	@$(CMAKE) $(BUILD) $(CMAKE_ARGS) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# Without ARGS: the demo site of demo/, served on 127.0.0.1 for the run, with
-# build/demo-downloads as the directory downloads start in.
+# Without ARGS: the demo site of demo/, served on 127.0.0.1 for the run.
+# Either way the program runs in $(BUILD)/demo-downloads, where downloads
+# (and a relative --saveto=) land, so nothing is written in the source tree.
+DOWNLOADS = $(abspath $(BUILD))/demo-downloads
 run:
-	@sh scripts/install-deps build demo
+	@sh scripts/install-deps build $(if $(ARGS),,demo)
 	@$(MAKE) --no-print-directory build
-	@if [ -n "$(ARGS)" ]; then $(BUILD)/tmarten $(ARGS); \
-	else TMARTEN=$(abspath $(BUILD))/tmarten DOWNLOADS=$(abspath $(BUILD))/demo-downloads \
-	    sh scripts/demo; fi
+	@if [ -n "$(ARGS)" ]; then mkdir -p $(DOWNLOADS) && cd $(DOWNLOADS) && $(abspath $(BUILD))/tmarten $(ARGS); \
+	else TMARTEN=$(abspath $(BUILD))/tmarten DOWNLOADS=$(DOWNLOADS) sh scripts/demo; fi
 
 # Every test (scripts/test): the suite on the plain build, the whole suite
 # again with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer,

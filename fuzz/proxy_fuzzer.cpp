@@ -14,13 +14,12 @@
 #include <string>
 #include <thread>
 
-#include "common/state.h"
 #include "fuzz_screen.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
 #include "term/terminal.h"
-#include "shell/watch.h"
+#include "shell/report.h"
 
 namespace {
 
@@ -134,9 +133,9 @@ void CheckOpened(const std::string& echo, std::string_view rest)
     CheckingScreen& screen = UseFuzzScreen(80, 25);
     chi::socket connection;
     Require(connection.connect_to("127.0.0.1", TheProxy.port) == 0, "connected to the peer");
-    WindowWatch window;
+    WindowReport window;
     Transfer transfer(connection, window);
-    Require(OpenProxyTunnel(transfer, "gopher.example", 70).outcome == FetchOutcome::Done,
+    Require(OpenProxyTunnel(transfer, "gopher.example", 70, "").outcome == FetchOutcome::Done,
             "the tunnel opens on 200");
     Require(screen.written == SafeText(echo), "each header line echoed with \"& \"");
     std::string resource;

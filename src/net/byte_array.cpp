@@ -8,7 +8,7 @@
 
 namespace {
 
-// A function, not a value: FileBuffer is built before this file's values.
+// A function, not a value: an array may be built before this file's values.
 size_t PageBytes()
 {
     static const size_t page = size_t(sysconf(_SC_PAGESIZE));

@@ -1,18 +1,15 @@
-// FetchResource: the road from a host name to the bytes of a resource in
-// FileBuffer, with the host cache, and what the fetch tells its watch.
+// FetchResource: the road from a host name to the bytes of a resource in a
+// page or a sink, with the host cache, and what the fetch tells its watch.
 #include "net/fetch.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "common/clock.h"
-#include "common/state.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
 
-ByteArray FileBuffer(1024);
-int64_t FileSize = 0;
 HostCacheEntry HostCache[20];
 
 namespace {
@@ -45,31 +42,30 @@ std::vector<std::string> CachedAddresses(const std::string& name)
     return {};
 }
 
-// The next bytes into FileBuffer, doubled whenever it is full. A page past
+// The next bytes into the page, doubled whenever it is full. A page past
 // ViewLimit, or beyond the memory there is, interrupts the transfer.
-void TakeIntoFileBuffer(Transfer& transfer, bool& too_large)
+void TakeIntoPage(Transfer& transfer, ByteArray& page, int64_t& size, bool& too_large)
 {
-    if (FileSize == ViewLimit) {
+    if (size == ViewLimit) {
         char beyond;
         if (TakeArrived(transfer, &beyond, 1) > 0) transfer.interrupted = too_large = true;
         return;
     }
-    if (size_t(FileSize) == FileBuffer.size() &&
-        !FileBuffer.resize(size_t(std::min<int64_t>(2 * int64_t(FileBuffer.size()), ViewLimit)))) {
+    if (size_t(size) == page.size() &&
+        !page.resize(size_t(std::min<int64_t>(2 * int64_t(page.size()), ViewLimit)))) {
         transfer.interrupted = true;
         return;
     }
-    int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, TakeAtMost));
-    FileBuffer.prepare(size_t(FileSize), size_t(room));
-    FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
+    int room = int(std::min<int64_t>(int64_t(page.size()) - size, TakeAtMost));
+    page.prepare(size_t(size), size_t(room));
+    size += TakeArrived(transfer, page.data() + size, room);
 }
 
-// Takes the response until the server closes the connection: into
-// FileBuffer, or through sink a piece at a time.
-// Takes the response until the server closes the connection: into
-// FileBuffer, or through sink a piece at a time.
-FetchOutcome ReceiveResource(Transfer& transfer, const ByteSink& sink, double& last_progress)
+// Takes the response until the server closes the connection: into the
+// page, or through the sink a piece at a time.
+FetchOutcome ReceiveResource(Transfer& transfer, const FetchTarget& into, double& last_progress)
 {
+    const ByteSink& sink = into.sink;
     std::vector<char> piece(sink ? size_t(TakeAtMost) : 0);
     int64_t received = 0;
     bool too_large = false;
@@ -79,8 +75,8 @@ FetchOutcome ReceiveResource(Transfer& transfer, const ByteSink& sink, double& l
             last_progress = NowSeconds();
         }
         if (!sink) {
-            TakeIntoFileBuffer(transfer, too_large);
-            received = FileSize;
+            TakeIntoPage(transfer, *into.bytes, *into.size, too_large);
+            received = *into.size;
             continue;
         }
         int taken = TakeArrived(transfer, piece.data(), int(piece.size()));
@@ -92,12 +88,21 @@ FetchOutcome ReceiveResource(Transfer& transfer, const ByteSink& sink, double& l
     return transfer.interrupted ? FetchOutcome::Interrupted : FetchOutcome::Done;
 }
 
+// What the server is asked for, and the proxy the request goes through.
+struct Request {
+    const std::string& host;
+    int port;
+    const std::string& selector;
+    const std::string& query;
+    const ProxySettings& proxy;
+};
+
 FetchResult FetchOverNetwork(chi::socket& connection, const std::vector<std::string>& addresses,
-                             int target_port, const std::string& host, int port,
-                             const std::string& selector, const std::string& query,
-                             FetchWatch& watch, const ByteSink& sink)
+                             const Request& request, FetchWatch& watch, const FetchTarget& into)
 {
     double last_progress = NowSeconds();
+    const ProxySettings& proxy = request.proxy;
+    int target_port = proxy.host.empty() ? request.port : proxy.port;
     int status = connection.connect_to(
         addresses, target_port, [&] { return watch.escapePressed(); },
         [&](const std::string& address) { watch.connecting(address); });
@@ -106,11 +111,13 @@ FetchResult FetchOverNetwork(chi::socket& connection, const std::vector<std::str
     watch.waiting(connection.peer());
     Transfer transfer(connection, watch);
     FetchResult result;
-    if (!ProxyHost.empty()) result = OpenProxyTunnel(transfer, host, port);
+    if (!proxy.host.empty())
+        result = OpenProxyTunnel(transfer, request.host, request.port, proxy.auth);
     if (result.outcome == FetchOutcome::Done) {
-        connection.queue_line(query.empty() ? selector : selector + '\t' + query);
+        const std::string& selector = request.selector;
+        connection.queue_line(request.query.empty() ? selector : selector + '\t' + request.query);
         watch.requested(selector);
-        result.outcome = ReceiveResource(transfer, sink, last_progress);
+        result.outcome = ReceiveResource(transfer, into, last_progress);
     }
     result.error = connection.failure();
     return result;
@@ -130,21 +137,23 @@ int FindAddresses(const std::string& target, std::vector<std::string>& addresses
 }  // namespace
 
 FetchResult FetchResource(const std::string& host, int port, const std::string& selector,
-                          const std::string& query, FetchWatch& watch, const ByteSink& sink)
+                          const std::string& query, const ProxySettings& proxy,
+                          FetchWatch& watch, const FetchTarget& into)
 {
-    const std::string& target = ProxyHost.empty() ? host : ProxyHost;
-    int target_port = ProxyHost.empty() ? port : ProxyPort;
+    const std::string& target = proxy.host.empty() ? host : proxy.host;
     std::vector<std::string> addresses;
     int found = FindAddresses(target, addresses, watch);
     if (found == 2) return {FetchOutcome::NotResolved, "", 0};
     chi::socket connection;
     if (found == chi::no_thread || !connection.running()) return {FetchOutcome::NoThread, "", 0};
-    FileBuffer.renew(1024);
-    FileSize = 0;
+    if (!into.sink) {
+        into.bytes->renew(1024);
+        *into.size = 0;
+    }
     // Escape while resolving ends the fetch as Escape in the transfer does.
     if (found == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
-    return FetchOverNetwork(connection, addresses, target_port, host, port, selector, query,
-                            watch, sink);
+    return FetchOverNetwork(connection, addresses, {host, port, selector, query, proxy}, watch,
+                            into);
 }
 
 int ResolveHost(const std::string& name, std::vector<std::string>& addresses,

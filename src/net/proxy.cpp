@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/state.h"
 #include "common/url.h"
 #include "common/version.h"
 
@@ -65,13 +64,14 @@ std::string Shortened(const std::string& line)
     return line.size() <= EchoLimit ? line : line.substr(0, EchoLimit) + "...";
 }
 
-void SendConnectRequest(chi::socket& connection, const std::string& host, int port)
+void SendConnectRequest(chi::socket& connection, const std::string& host, int port,
+                        const std::string& credentials)
 {
     std::string target = LocatorHost(host) + ":" + std::to_string(port);
     connection.queue_line("CONNECT " + target + " HTTP/1.0");
     connection.queue_line(std::string("User-agent: ") + ProgramTitle);
-    if (!ProxyAuth.empty())
-        connection.queue_line("Proxy-authorization: Basic " + Base64Encode(ProxyAuth));
+    if (!credentials.empty())
+        connection.queue_line("Proxy-authorization: Basic " + Base64Encode(credentials));
     connection.queue_line("");
 }
 
@@ -86,10 +86,11 @@ std::string RefusalText(const std::string& code)
 
 }  // namespace
 
-FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port)
+FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port,
+                            const std::string& credentials)
 {
     const FetchResult interrupted{FetchOutcome::Interrupted, "", 0};
-    SendConnectRequest(transfer.connection, host, port);
+    SendConnectRequest(transfer.connection, host, port, credentials);
     size_t budget = HeaderLimit;
     std::string status;
     ReadReplyLine(transfer, budget, status);

@@ -9,5 +9,7 @@
 // Escape; Refused, with the text the user reads, for any other answer and
 // for a reply that is no whole acceptance: a status line other than
 // "HTTP/1.x 200", a header cut off by a close or longer than 64 KiB.
-FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port);
+// credentials: login:password for Basic, empty for none.
+FetchResult OpenProxyTunnel(Transfer& transfer, const std::string& host, int port,
+                            const std::string& credentials);
 std::string Base64Encode(const std::string& text);

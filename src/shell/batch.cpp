@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/state.h"
 #include "common/url.h"
 #include "term/terminal.h"
 #include "shell/save.h"
@@ -21,19 +20,26 @@ namespace {
     std::exit(code);
 }
 
+// Why nothing can be saved, before anything is fetched; nullptr when all is well.
+const char* Refusal(const Session& session)
+{
+    if (session.SaveToFile.empty())
+        return "Please specify a valid filename to the \"--saveto=\" parameter.";
+    if (FileExists(session.SaveToFile))
+        return "The specified file already exists. Please specify another one.";
+    if (!IsValidUrl(session.CurrentURL)) return "The specified gopher URL is invalid.";
+    return nullptr;
+}
+
 }  // namespace
 
-void RunBatchDownload(const std::string& target)
+void RunBatchDownload(Session& session, const std::string& target)
 {
-    BatchMode = true;
-    SaveToFile = TrimSpaces(target);
-    if (SaveToFile.empty())
-        EndBatch("Please specify a valid filename to the \"--saveto=\" parameter.", 1);
-    if (FileExists(SaveToFile))
-        EndBatch("The specified file already exists. Please specify another one.", 1);
-    if (!IsValidUrl(CurrentURL)) EndBatch("The specified gopher URL is invalid.", 1);
-    if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;
-    SaveResult saved = DownloadToFile(SaveToFile, CurrentURL);
+    session.BatchMode = true;
+    session.SaveToFile = TrimSpaces(target);
+    if (const char* refusal = Refusal(session)) EndBatch(refusal, 1);
+    if (!session.Proxy.host.empty() && session.Proxy.port == 0) session.Proxy.port = 8080;
+    SaveResult saved = DownloadToFile(session, session.SaveToFile, session.CurrentURL);
     switch (saved.outcome) {
     case SaveOutcome::Saved: EndBatch("The file has been saved successfully.", 0);
     case SaveOutcome::Interrupted:

@@ -2,4 +2,7 @@
 #pragma once
 #include <string>
 
-[[noreturn]] void RunBatchDownload(const std::string& target);
+#include "shell/session.h"
+
+// target: the text after "--saveto=". Reports in lines from then on.
+[[noreturn]] void RunBatchDownload(Session& session, const std::string& target);

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/state.h"
 #include "common/url.h"
 #include "common/version.h"
 #include "term/terminal.h"
@@ -64,28 +63,28 @@ std::string ProxyHostOf(std::string_view value)
     return std::string(value);
 }
 
-void ApplyProxyOption(std::string_view arg)
+void ApplyProxyOption(ProxySettings& proxy, std::string_view arg)
 {
     std::string_view value;
-    if (OptionValue(arg, "--proxy=", value)) ProxyHost = ProxyHostOf(value);
-    if (OptionValue(arg, "--proxyport=", value)) ProxyPort = RoundedNumber(TrimSpaces(value));
-    if (OptionValue(arg, "--proxyauth=", value)) ProxyAuth = value;
+    if (OptionValue(arg, "--proxy=", value)) proxy.host = ProxyHostOf(value);
+    if (OptionValue(arg, "--proxyport=", value)) proxy.port = RoundedNumber(TrimSpaces(value));
+    if (OptionValue(arg, "--proxyauth=", value)) proxy.auth = value;
 }
 
 // rest: the counted arguments behind arg, of which a --saveto= still takes
 // the proxy options that the usage line shows after it.
-void ApplyArgument(std::string_view arg, char** rest, int left)
+void ApplyArgument(Session& session, std::string_view arg, char** rest, int left)
 {
     std::string_view value;
     if (IsHelpSwitch(arg)) {
         PrintUsage();
         std::exit(0);
     }
-    if (arg.substr(0, 2) != "--") CurrentURL = arg;
-    ApplyProxyOption(arg);
+    if (arg.substr(0, 2) != "--") session.CurrentURL = arg;
+    ApplyProxyOption(session.Proxy, arg);
     if (OptionValue(arg, "--saveto=", value)) {
-        for (int k = 0; k < left; ++k) ApplyProxyOption(rest[k]);
-        RunBatchDownload(std::string(value));
+        for (int k = 0; k < left; ++k) ApplyProxyOption(session.Proxy, rest[k]);
+        RunBatchDownload(session, std::string(value));
     }
 }
 
@@ -99,10 +98,10 @@ void PrintUsage()
     for (const char* line : UsageLines) WriteText(line, true);
 }
 
-void ApplyArguments(int argc, char** argv)
+void ApplyArguments(Session& session, int argc, char** argv)
 {
     int count = 0;
     while (count + 1 < argc && count < 10 && argv[count + 1][0] != '\0') ++count;
-    for (int i = 1; i <= count; ++i) ApplyArgument(argv[i], argv + i + 1, count - i);
-    if (!ProxyHost.empty() && ProxyPort == 0) ProxyPort = 8080;
+    for (int i = 1; i <= count; ++i) ApplyArgument(session, argv[i], argv + i + 1, count - i);
+    if (!session.Proxy.host.empty() && session.Proxy.port == 0) session.Proxy.port = 8080;
 }

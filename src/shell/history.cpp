@@ -1,33 +1,26 @@
 // The visited locators, newest first, and the way back through them.
 #include "shell/history.h"
 
-#include <algorithm>
-
-#include "common/state.h"
 #include "ui/message.h"
 
-void PushHistory(const std::string& locator, const std::string& query)
+void PushHistory(std::deque<std::string>& history, const std::string& locator,
+                 const std::string& query)
 {
     std::string entry = query.empty() ? locator : locator + '\t' + query;
-    if (entry == History[1]) return;
-    std::move_backward(History + 1, History + 255, History + 256);
-    History[1] = std::move(entry);
+    if (!history.empty() && entry == history.front()) return;
+    history.push_front(std::move(entry));
+    if (history.size() > HistoryEntries) history.pop_back();
 }
 
-void GoBack()
+PassDecision GoBack(Session& session)
 {
-    if (History[1].empty()) {
+    if (session.History.empty()) {
         ShowMessage("No history available, yet.", 1200);
-        HistoryMark = DoNotHistorize;
-        NextURL = CurrentURL;
-        SkipView = true;
-        return;
+        return Stay(session, true);
     }
-    NextURL = std::move(History[1]);
-    HistoryMark = DoNotHistorize;
-    std::move(History + 2, History + 256, History + 1);
-    History[255].clear();
-    size_t tab = NextURL.find('\t');
-    QueryText = tab == NextURL.npos ? "" : NextURL.substr(tab + 1);
-    if (tab != NextURL.npos) NextURL.resize(tab);
+    std::string entry = std::move(session.History.front());
+    session.History.pop_front();
+    size_t tab = entry.find('\t');
+    if (tab == entry.npos) return {entry, "", false, false};
+    return {entry.substr(0, tab), entry.substr(tab + 1), false, false};
 }

@@ -1,6 +1,6 @@
 // The entry point: the standard descriptors first, then the terminal, the
-// banner and the command line, then the interactive mode, which ends the
-// program itself.
+// session, the banner and the command line, then the interactive mode,
+// which ends the program itself.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "term/tty.h"
 #include "shell/cmdline.h"
 #include "shell/navigation.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ int main(int argc, char** argv)
 {
     OpenStandardDescriptors();
     Term = StartTerminal();
+    Session session;
     PrintBanner();
-    ApplyArguments(argc, argv);
-    RunInteractive();
+    ApplyArguments(session, argc, argv);
+    RunInteractive(session);
 }

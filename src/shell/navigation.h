@@ -1,20 +1,26 @@
-// The shell room: start-up and the command line, the navigation loop, the
-// history, quitting, saving, batch mode and the watches of a fetch. It may
-// include every room below it and is the only one that writes the
-// navigation's values, calls GoBack and ends the program.
-//
-// The interactive mode: screen set-up and the navigation loop.
+// The interactive mode: the screen set-up, the address prompt that insists
+// on a valid locator, and the navigation loop. Each pass fetches, searches,
+// downloads or refuses its locator, hands the page to the viewer of its
+// type and returns what it decided; the loop then records the page left
+// and moves on.
 #pragma once
-#include <string>
 
+#include "shell/session.h"
 #include "view/viewer.h"
 
-// The locator if valid, else what the user types until it is.
-std::string PromptUntilValid(std::string locator);
-// A step's way on when it had nothing to show: back in History, or the
-// address prompt when History is empty.
-void RecoverFromSkip();
-// What the user chose in a viewer, done: NextURL set, or the program ended.
-void ActOnChoice(const ViewerChoice& choice);
-// Never returns: the program ends in QuitProgram.
-[[noreturn]] void RunInteractive();
+// decided with a valid next locator: what the user types until it is.
+PassDecision PromptUntilValid(Session& session, PassDecision decided);
+// The way on after a step that had nothing to show, or a download (step:
+// what it decided): back in History, or the address prompt when History is
+// empty.
+PassDecision RecoverFromSkip(Session& session, const PassDecision& step);
+// What the user chose in a viewer; a yes to the quit question ends the
+// program.
+PassDecision ActOnChoice(Session& session, const ViewerChoice& choice);
+// One pass over CurrentURL. held: the step before had nothing to show, so
+// the page held is shown again instead of being fetched.
+PassDecision RunPass(Session& session, bool held);
+// Records the page left as decided and makes the next one CurrentURL.
+void ActOnDecision(Session& session, const PassDecision& decided);
+// Never returns: the program ends in QuitProgram or QuitConfirmed.
+[[noreturn]] void RunInteractive(Session& session);

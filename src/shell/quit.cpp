@@ -2,40 +2,30 @@
 
 #include <cstdlib>
 
-#include "common/state.h"
-#include "ui/message.h"
 #include "term/terminal.h"
-#include "ui/wait.h"
+#include "ui/message.h"
 
 namespace {
 
-const std::string QuitQuestionText = "You are going to quit the gopherspace!\nAre you sure? [Y/N]";
-
-[[noreturn]] void EndProgram(const std::string& message, int code)
+// last: the newest page of History, named after a failure; "" for none.
+[[noreturn]] void EndProgram(const std::string& message, int code, const std::string& last = "")
 {
     // The farewell is still drawn in the program's colours; giving the
     // terminal back then resets them for the shell's prompt.
     SetColors(7, 0);
     ClearScreen();
     WriteText(message, true);
-    if (code == 1 && !History[1].empty()) WriteText("Last visited gopher site: " + History[1], true);
+    if (!last.empty()) WriteText("Last visited gopher site: " + last, true);
     RestoreTerminal();
     std::exit(code);
 }
 
 }  // namespace
 
-bool UserConfirmsQuit()
+void QuitProgram(const Session& session, const std::string& message)
 {
-    std::string key = AskInMessage(QuitQuestionText);
-    if (key == "y" || key == "Y") return true;
-    RedrawShown();
-    return false;
-}
-
-void QuitProgram(std::string message)
-{
-    if (!message.empty()) EndProgram(message, 1);
+    const auto& history = session.History;
+    if (!message.empty()) EndProgram(message, 1, history.empty() ? "" : history.front());
     if (UserConfirmsQuit()) QuitConfirmed();
 }
 

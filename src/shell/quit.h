@@ -1,12 +1,11 @@
-// The endings of the program: the quit question and QuitProgram.
+// The endings of the program: QuitProgram and the farewell after a yes.
 #pragma once
 #include <string>
 
-// The question in a box over what is shown: true for "y" or "Y". After any
-// other answer the place the box covered is drawn again.
-bool UserConfirmsQuit();
+#include "shell/session.h"
+
 // Empty message: asks and returns unless the user says yes. Otherwise, and
-// after a yes, ends the program.
-void QuitProgram(std::string message);
+// after a yes, ends the program; a failure names the newest page of History.
+void QuitProgram(const Session& session, const std::string& message);
 // The farewell after a yes, and exit code 0.
 [[noreturn]] void QuitConfirmed();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "shell/new_file.h"
+#include "shell/session.h"
 
 enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched };
 struct SaveResult {
@@ -14,5 +15,5 @@ struct SaveResult {
 // file of that name as its bytes arrive; the file is created before the
 // request is sent, so a name that cannot be written costs no request.
 // NotFetched: the host was not found. A failed connection ends the
-// program, as every fetch of the shell does.
-SaveResult DownloadToFile(const std::string& name, const std::string& locator);
+// program, as every fetch of the shell does. The page held stays as it was.
+SaveResult DownloadToFile(Session& session, const std::string& name, const std::string& locator);

@@ -2,7 +2,6 @@
 #include "ui/help.h"
 
 #include "ui/message.h"
-#include "term/terminal.h"
 
 static const char MenuHelp[] =
     "Available keys in menu mode:\n"
@@ -33,12 +32,6 @@ static const char ReaderHelp[] =
     "\n"
     "Press any key...";
 
-void ShowHelp(HelpMode mode)
-{
-    // The key that closes the help must not act in the viewer.
-    if (mode == HelpMode::Menu) ShowMessage(MenuHelp, -1);
-    else if (mode == HelpMode::Reader) ShowMessage(ReaderHelp, -1);
-    else DrainKeys();
-}
+void ShowHelp(HelpMode mode) { ShowMessage(mode == HelpMode::Menu ? MenuHelp : ReaderHelp, -1); }
 
 void ShowSetupNotice() { ShowMessage("Setup menu not implemented yet! Sorry.", 2000); }

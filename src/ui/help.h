@@ -2,6 +2,6 @@
 #pragma once
 
 enum class HelpMode { Menu = 1, Reader = 2 };
-// Any other mode only discards the keys pending.
+// Until a key, which never reaches the viewer.
 void ShowHelp(HelpMode mode);
 void ShowSetupNotice();

@@ -1,10 +1,9 @@
-// The message box and the batch mode's plain message lines.
+// The message box, and the quit question asked in one.
 #include "ui/message.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "common/state.h"
 #include "ui/frame.h"
 #include "term/terminal.h"
 #include "ui/wait.h"
@@ -49,10 +48,6 @@ std::string AskInMessage(std::string_view text)
 
 void ShowMessage(std::string_view text, int wait)
 {
-    if (BatchMode) {
-        WriteText(text, true);
-        return;
-    }
     if (wait == -1) {
         AskInMessage(text);
     } else {
@@ -61,4 +56,12 @@ void ShowMessage(std::string_view text, int wait)
         if (wait > 0) Pause(wait);
     }
     DrainKeys();
+}
+
+bool UserConfirmsQuit()
+{
+    std::string key = AskInMessage("You are going to quit the gopherspace!\nAre you sure? [Y/N]");
+    if (key == "y" || key == "Y") return true;
+    RedrawShown();
+    return false;
 }

@@ -90,6 +90,28 @@ def test_a_locator_typed_after_tab_on_the_start_up_prompt_is_fetched_and_recorde
         p.wait_for("The first page")
 
 
+def test_tab_on_the_prompt_for_an_invalid_locator_leaves_the_first_page_recorded():
+    with GopherServer({"/next": b"The second page\r\n"}) as srv, Program(args=[":70/1/x"]) as p:
+        srv.routes[""] = (b"iThe first page\t\tnull.host\t1\r\n"
+                          b"0Next\t/next\t127.0.0.1\t%d\r\n.\r\n" % srv.port)
+        p.wait_until(lambda p: prompt_shows(p, ":70/1/x"))
+        press(p, "tab")  # keeps the locator, which is refused again
+        wait_message(p, WRONG)
+        wait_message_gone(p, WRONG, timeout=4)
+        p.wait_until(lambda p: prompt_shows(p, ":70/1/x"))
+        for _ in range(7):
+            press(p, "backspace")
+        type_address(p, "127.0.0.1:%d/1" % srv.port)
+        press(p, "enter")
+        p.wait_for("The first page")
+        p.wait_until(lambda p: "/0/next" in p.row(25), what="status line")
+        press(p, "enter")
+        p.wait_for("The second page")
+        press(p, "backspace")
+        assert srv.wait_requests(3)
+        p.wait_for("The first page")
+
+
 def test_a_failed_connection_on_the_first_page_ends_without_last_site():
     with Program(args=["127.0.0.1:%d/1/" % free_port()]) as p:
         assert p.wait_exit(timeout=10) == 1

@@ -1,4 +1,5 @@
 # The help switches: banner, usage text, exit code 0.
+import os
 import socket
 import threading
 
@@ -6,30 +7,9 @@ import pytest
 
 from fixtures.screen import BANNER, Program
 
-USAGE = [
-    BANNER,
-    "",
-    "Tallowmarten is a simple console-based gopher client. If you don't know what",
-    "gopher is, then this software will be probably useless to you.",
-    "",
-    "Usage:",
-    "tmarten [url [--saveto=file]] [--proxy=proxyaddr [--proxyport=xx] [--proxyauth=login:pass]]",
-    "",
-    "If you call TMarten without any parameter, then it will simply open its browsing",
-    "window, and let you enter any URL of your choice. If called with a URL",
-    "parameter, it will start and immediately open the specified URL (if possible).",
-    "If you add the \"--saveto=\" parameter, then TMarten will load the given URL, dump",
-    "its content to the specified file, and quit.",
-    "",
-    "Some examples:",
-    "tmarten gopher://gopher.floodgap.com",
-    "tmarten gopher://a-gopher-url/to/a/file --saveto=myfile.txt",
-    "tmarten --proxy=proxy.example.com --proxyport=8080 --proxyauth=login:password",
-    "",
-    "Tallowmarten is free software, released under the MIT license;",
-    "it comes with ABSOLUTELY NO WARRANTY. See the LICENSE file for details.",
-    "",
-]
+# The usage text after its banner line, as the unit tests expect it too.
+with open(os.path.join(os.path.dirname(__file__), "..", "fixtures", "usage.txt")) as usage:
+    USAGE = [BANNER] + usage.read().splitlines()
 
 
 @pytest.mark.parametrize("args", [["--help"], ["gopher://localhost/1", "/H"], ["-HELP"], ["/?"]])

@@ -7,12 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "common/state.h"
-#include "net/fetch.h"
-#include "ui/frame.h"
 #include "term/memory_screen.h"
-#include "shell/navigation.h"
-#include "shell/quit.h"
+#include "ui/frame.h"
+#include "ui/message.h"
+#include "view/viewer.h"
 
 // A cols x rows screen, its size taken, as at start-up.
 inline MemoryScreen& UseScreen(int cols, int rows)
@@ -44,22 +42,15 @@ inline ::testing::AssertionResult CellsAre(const MemoryScreen& screen, int row, 
     return ::testing::AssertionSuccess();
 }
 
-// Holds resource in FileBuffer as a fetch leaves it and runs view (a viewer
-// of the held page) until it returns or the scripted keys run out; the
-// navigation loop then acts on the choice returned, and it is given back.
+// Runs view on the page resource, fetched from here, with the frame showing
+// here, until the viewer returns or the scripted keys run out (no choice).
 using Viewer = ViewerChoice (*)(std::string_view, const std::string&, const QuitQuestion&);
-inline ViewerChoice ViewResource(const std::string& resource, Viewer view)
+inline ViewerChoice ViewResource(const std::string& resource, const std::string& here, Viewer view)
 {
-    FileBuffer.renew(resource.size());
-    std::copy(resource.begin(), resource.end(), FileBuffer.data());
-    FileSize = resource.size();
-    NextURL.clear();
-    SetFrameAddress(CurrentURL);
-    ViewerChoice choice;
+    SetFrameAddress(here);
     try {
-        choice = view(std::string_view(FileBuffer.data(), FileSize), CurrentURL, UserConfirmsQuit);
+        return view(resource, here, UserConfirmsQuit);
     } catch (const MemoryScreen::OutOfKeys&) {
+        return {};
     }
-    ActOnChoice(choice);
-    return choice;
 }

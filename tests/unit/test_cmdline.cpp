@@ -1,28 +1,29 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "common/state.h"
 #include "term/memory_screen.h"
 #include "shell/cmdline.h"
 
 namespace {
 
-void ResetCommandLineState()
-{
-    CurrentURL = ProxyHost = ProxyAuth = "";
-    ProxyPort = 0;
-}
-
 // Runs ApplyArguments on "tmarten" followed by args.
-void Apply(std::vector<std::string> args)
+void Apply(Session& session, std::vector<std::string> args)
 {
     args.insert(args.begin(), "tmarten");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    ApplyArguments(int(args.size()), argv.data());
+    ApplyArguments(session, int(args.size()), argv.data());
+}
+
+void Apply(std::vector<std::string> args)
+{
+    Session session;
+    Apply(session, std::move(args));
 }
 
 }  // namespace
@@ -60,15 +61,15 @@ TEST(CommandLine, SetsLocatorAndProxy)
         {{"--proxy=[]"}, "", "[]", 8080, ""},
     };
     for (auto& c : cases) {
-        ResetCommandLineState();
-        Apply(c.args);
+        Session session;
+        Apply(session, c.args);
         std::string trace;
         for (auto& a : c.args) trace += "[" + a + "] ";
         SCOPED_TRACE(trace);
-        EXPECT_EQ(CurrentURL, c.url);
-        EXPECT_EQ(ProxyHost, c.host);
-        EXPECT_EQ(ProxyPort, c.port);
-        EXPECT_EQ(ProxyAuth, c.auth);
+        EXPECT_EQ(session.CurrentURL, c.url);
+        EXPECT_EQ(session.Proxy.host, c.host);
+        EXPECT_EQ(session.Proxy.port, c.port);
+        EXPECT_EQ(session.Proxy.auth, c.auth);
     }
 }
 
@@ -93,7 +94,6 @@ TEST(CommandLine, HelpBeyondTheCountedArgumentsIsIgnored)
         {"/??"}, {"--helpme"}, {"/H "},
     };
     for (auto& args : ignored) {
-        ResetCommandLineState();
         Apply(args);
         EXPECT_EQ(screen.text(1, 1, 12), std::string(12, ' ')) << args.back();
     }
@@ -103,7 +103,6 @@ TEST(CommandLineDeathTest, HelpAfterSavetoIsIgnored)
 {
     MemoryScreen screen(100, 30);
     Term = &screen;
-    ResetCommandLineState();
     EXPECT_EXIT(Apply({"--saveto=", "--help"}), ::testing::ExitedWithCode(1), "");
 }
 
@@ -112,31 +111,13 @@ TEST(CommandLine, UsageTextLines)
     MemoryScreen screen(100, 30);
     Term = &screen;
     PrintUsage();
-    const std::string banner = "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers";
-    const std::string lines[] = {
-        banner,
-        "",
-        "Tallowmarten is a simple console-based gopher client. If you don't know what",
-        "gopher is, then this software will be probably useless to you.",
-        "",
-        "Usage:",
-        "tmarten [url [--saveto=file]] [--proxy=proxyaddr [--proxyport=xx] [--proxyauth=login:pass]]",
-        "",
-        "If you call TMarten without any parameter, then it will simply open its browsing",
-        "window, and let you enter any URL of your choice. If called with a URL",
-        "parameter, it will start and immediately open the specified URL (if possible).",
-        "If you add the \"--saveto=\" parameter, then TMarten will load the given URL, dump",
-        "its content to the specified file, and quit.",
-        "",
-        "Some examples:",
-        "tmarten gopher://gopher.floodgap.com",
-        "tmarten gopher://a-gopher-url/to/a/file --saveto=myfile.txt",
-        "tmarten --proxy=proxy.example.com --proxyport=8080 --proxyauth=login:password",
-        "",
-        "Tallowmarten is free software, released under the MIT license;",
-        "it comes with ABSOLUTELY NO WARRANTY. See the LICENSE file for details.",
-        "",
-    };
+    // The usage text after its banner line, as the program tests expect it too.
+    std::ifstream usage(std::filesystem::path(__FILE__).parent_path() / "../fixtures/usage.txt");
+    ASSERT_TRUE(usage.is_open());
+    std::vector<std::string> lines = {
+        "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers"};
+    for (std::string line; std::getline(usage, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 22u);
     int row = 1;
     for (auto& line : lines) {
         std::string shown = screen.text(row++);

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "common/clock.h"
-#include "common/state.h"
 #include "loopback_peer.h"
 #include "screen_test.h"
-#include "shell/history.h"
-#include "shell/watch.h"
+#include "shell/navigation.h"
+#include "shell/report.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -44,43 +44,45 @@ std::string BoxLine(const MemoryScreen& screen, const std::string& prefix)
     return FindText(screen, prefix, row, col) ? screen.text(row, col, 28) : "";
 }
 
-WindowWatch Window;
+const ProxySettings NoProxy;
 
-// Fetches selector and query from a peer that answers reply, and gives back
-// the request the peer received.
-std::string FetchFromPeer(const std::string& reply, const std::string& selector = "/x",
-                          const std::string& query = "",
-                          FetchOutcome expected = FetchOutcome::Done)
-{
-    std::string request;
-    {
-        LoopbackPeer peer([&](int fd) {
-            request = ReadUntil(fd, "\r\n");
-            SendAll(fd, reply);
-        });
-        EXPECT_EQ(FetchResource("127.0.0.1", peer.port, selector, query, Window).outcome,
-                  expected);
-    }
-    return request;
-}
-
-bool ZeroAbove(int64_t size)
-{
-    const char* bytes = FileBuffer.data();
-    return std::all_of(bytes + size, bytes + FileBuffer.size(), [](char c) { return c == 0; });
-}
-
+// Fetches into the page of a session, watched by the window.
 class Fetch : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { ClearHostCache(); }
+
+    FetchResult FetchFrom(const std::string& host, int port, const std::string& selector = "/x",
+                          const std::string& query = "")
     {
-        SkipView = false;
-        BatchMode = false;
-        ProxyHost.clear();
-        HistoryMark.clear();
-        ClearHostCache();
+        return FetchResource(host, port, selector, query, NoProxy, window, session.intoPage());
     }
+    // Fetches selector and query from a peer that answers reply, and gives
+    // back the request the peer received.
+    std::string FetchFromPeer(const std::string& reply, const std::string& selector = "/x",
+                              const std::string& query = "")
+    {
+        std::string request;
+        {
+            LoopbackPeer peer([&](int fd) {
+                request = ReadUntil(fd, "\r\n");
+                SendAll(fd, reply);
+            });
+            EXPECT_EQ(FetchFrom("127.0.0.1", peer.port, selector, query).outcome,
+                      FetchOutcome::Done);
+        }
+        return request;
+    }
+    std::string Held() const { return std::string(session.page()); }
+    bool ZeroAbove(int64_t size) const
+    {
+        const char* bytes = session.FileBuffer.data();
+        return std::all_of(bytes + size, bytes + session.FileBuffer.size(),
+                           [](char c) { return c == 0; });
+    }
+
     MemoryScreen& screen = UseScreen(80, 25);
+    Session session;
+    WindowReport window;
 };
 
 }  // namespace
@@ -179,8 +181,7 @@ TEST_F(Fetch, RequestCarriesSelectorQueryAndLineEnd)
     };
     for (auto& c : cases) {
         EXPECT_EQ(FetchFromPeer("reply", c.selector, c.query), c.request);
-        EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "reply");
-        EXPECT_FALSE(SkipView);
+        EXPECT_EQ(Held(), "reply");
     }
 }
 
@@ -188,8 +189,8 @@ TEST_F(Fetch, EmptyResponseLeavesAFreshArray)
 {
     FetchFromPeer("1234567890");
     FetchFromPeer("");
-    EXPECT_EQ(FileSize, 0);
-    EXPECT_EQ(FileBuffer.size(), 1024u);
+    EXPECT_EQ(session.FileSize, 0);
+    EXPECT_EQ(session.FileBuffer.size(), 1024u);
     EXPECT_TRUE(ZeroAbove(0));
     EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[0 bytes]    ");
 }
@@ -199,17 +200,17 @@ TEST_F(Fetch, LargeResponseArrivesWholeWithZeroesAboveIt)
     std::string reply(3 * 1024 * 1024 + 17, '\0');
     for (size_t i = 0; i < reply.size(); ++i) reply[i] = char(i * 7 + i / 4096);
     FetchFromPeer(reply);
-    ASSERT_EQ(FileSize, int64_t(reply.size()));
-    EXPECT_EQ(std::memcmp(FileBuffer.data(), reply.data(), reply.size()), 0);
-    size_t capacity = FileBuffer.size();
+    ASSERT_EQ(session.FileSize, int64_t(reply.size()));
+    EXPECT_EQ(std::memcmp(session.FileBuffer.data(), reply.data(), reply.size()), 0);
+    size_t capacity = session.FileBuffer.size();
     EXPECT_GE(capacity, reply.size());
     EXPECT_EQ(capacity & (capacity - 1), 0u) << "1024 doubled";
-    EXPECT_TRUE(ZeroAbove(FileSize));
+    EXPECT_TRUE(ZeroAbove(session.FileSize));
     EXPECT_EQ(BoxLine(screen, "Downloading... ").substr(15, 13), "[3.00 MiB]   ");
 
     FetchFromPeer("short");
-    EXPECT_EQ(FileSize, 5);
-    EXPECT_TRUE(ZeroAbove(FileSize));
+    EXPECT_EQ(session.FileSize, 5);
+    EXPECT_TRUE(ZeroAbove(session.FileSize));
 }
 
 TEST_F(Fetch, HostNamesGoThroughTheCacheDottedAddressesDoNot)
@@ -220,9 +221,9 @@ TEST_F(Fetch, HostNamesGoThroughTheCacheDottedAddressesDoNot)
         ReadUntil(fd, "\r\n");
         SendAll(fd, "y");
     });
-    FetchResource("LOCALHOST", peer.port, "/", "", Window);
+    FetchFrom("LOCALHOST", peer.port, "/");
     EXPECT_EQ(HostCache[0].name, "localhost");
-    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "y");
+    EXPECT_EQ(Held(), "y");
 }
 
 TEST_F(Fetch, ANameWhoseFirstAddressHangsIsFetchedFromTheNext)
@@ -234,33 +235,41 @@ TEST_F(Fetch, ANameWhoseFirstAddressHangsIsFetchedFromTheNext)
     HangingPort hanging("::1", peer.port);
     if (!hanging.held()) GTEST_SKIP() << "the port is taken on ::1";
     HostCache[0] = {"two.example", {"::1", "127.0.0.1"}, NowSeconds()};
-    EXPECT_EQ(FetchResource("two.example", peer.port, "/x", "", Window).outcome,
-              FetchOutcome::Done);
-    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "from the second");
+    EXPECT_EQ(FetchFrom("two.example", peer.port).outcome, FetchOutcome::Done);
+    EXPECT_EQ(Held(), "from the second");
 }
 
+// The pass goes back, unrecorded, to the page before, which the next pass
+// shows as held.
 TEST_F(Fetch, UnresolvableHostKeepsThePreviousResource)
 {
     FetchFromPeer("previous");
     screen.clear();
+    session.History = {"back/1"};
+    session.CurrentURL = UnresolvableName + "/1/";
     double before = NowSeconds();
-    FetchForStep(UnresolvableName + "/1/", "");
+    PassDecision decided = RunPass(session, false);
     EXPECT_NE(BoxLine(screen, "ERROR: Failed to resolve host!"), "");
     EXPECT_GE(NowSeconds() - before, 1.0);  // the message stays 1000 ms
-    EXPECT_TRUE(SkipView);
-    EXPECT_EQ(HistoryMark, DoNotHistorize);
-    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "previous");
+    EXPECT_TRUE(decided.showHeld);
+    EXPECT_FALSE(decided.record);
+    EXPECT_EQ(decided.next, "back/1");
+    EXPECT_EQ(Held(), "previous");
 }
 
-TEST_F(Fetch, SkipViewSetFetchesNothingAndClearsIt)
+// The pass after a step with nothing to show fetches nothing (port 1: a
+// connection would fail and end the program) and shows the page held.
+TEST_F(Fetch, TheHeldPageIsShownWithoutAFetch)
 {
     FetchFromPeer("kept");
     screen.clear();
-    SkipView = true;
-    FetchForStep("127.0.0.1:1/1/", "");  // port 1: a connection would fail
-    EXPECT_FALSE(SkipView);
-    EXPECT_EQ(screen.text(12).find_first_not_of(' '), std::string::npos);
-    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "kept");
+    session.CurrentURL = "127.0.0.1:1/0/";
+    screen.type(KeyF5, 600);
+    PassDecision decided = RunPass(session, true);
+    EXPECT_FALSE(decided.showHeld);  // the reload fetches
+    EXPECT_EQ(screen.text(12, 2, 78), std::string(78, ' '));  // no box was drawn
+    EXPECT_EQ(screen.text(3, 2, 4), "kept");
+    EXPECT_EQ(Held(), "kept");
 }
 
 TEST_F(Fetch, AResetInterruptsTheFetchAndKeepsWhatArrived)
@@ -271,28 +280,31 @@ TEST_F(Fetch, AResetInterruptsTheFetchAndKeepsWhatArrived)
         usleep(50000);
         ResetConnection(fd);
     });
-    FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/x", "", Window);
+    FetchResult fetched = FetchFrom("127.0.0.1", peer.port);
     EXPECT_EQ(fetched.outcome, FetchOutcome::Interrupted);
     EXPECT_EQ(fetched.error, ECONNRESET);
-    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "part");
+    EXPECT_EQ(Held(), "part");
 }
 
-TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfFileBuffer)
+// The page held stays as it was.
+TEST_F(Fetch, ASinkTakesTheBytesInPlaceOfThePage)
 {
     std::string reply(3 * 1024 * 1024 + 5, '\0');
     for (size_t i = 0; i < reply.size(); ++i) reply[i] = char(i * 13 + i / 999);
+    FetchFromPeer("held");
     for (bool accepting : {true, false}) {
         std::string got;
         LoopbackPeer peer([&](int fd) {
             ReadUntil(fd, "\r\n");
             SendAll(fd, reply);
         });
-        FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/x", "", Window,
-                                            [&](const char* bytes, size_t count) {
-                                                got.append(bytes, count);
-                                                return accepting;
-                                            });
-        EXPECT_EQ(FileSize, 0);
+        ByteSink sink = [&](const char* bytes, size_t count) {
+            got.append(bytes, count);
+            return accepting;
+        };
+        FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/x", "", NoProxy, window,
+                                            {nullptr, nullptr, sink});
+        EXPECT_EQ(Held(), "held");
         // A sink that refuses stops the transfer.
         EXPECT_EQ(fetched.outcome, accepting ? FetchOutcome::Done : FetchOutcome::Interrupted);
         if (accepting) {
@@ -324,7 +336,7 @@ public:
 // A port on the loopback where nobody listens.
 int ClosedPort()
 {
-    int port;
+    int port = 0;
     close(LoopbackListener(1, port));
     return port;
 }
@@ -368,16 +380,14 @@ TEST_F(Fetch, EachOutcomeFromAFixtureServer)
             });
             port = peer->port;
         }
-        ProxyHost = c.proxy_reply.empty() ? "" : "127.0.0.1";
-        ProxyPort = port;
+        ProxySettings proxy{c.proxy_reply.empty() ? "" : "127.0.0.1", port, ""};
         RecordingWatch watch;
         watch.escape = c.escape;
-        FetchResult fetched = FetchResource(c.host, port, "/x", "", watch);
+        FetchResult fetched =
+            FetchResource(c.host, port, "/x", "", proxy, watch, session.intoPage());
         EXPECT_EQ(fetched.outcome, c.outcome) << c.what;
         EXPECT_EQ(fetched.text, c.text) << c.what;
     }
-    ProxyHost.clear();
-    ProxyPort = 0;
 }
 
 TEST_F(Fetch, TheWatchHearsEachStepInOrder)
@@ -387,7 +397,9 @@ TEST_F(Fetch, TheWatchHearsEachStepInOrder)
         SendAll(fd, "12345");
     });
     RecordingWatch watch;
-    EXPECT_EQ(FetchResource("localhost", peer.port, "/sel", "", watch).outcome, FetchOutcome::Done);
+    EXPECT_EQ(FetchResource("localhost", peer.port, "/sel", "", NoProxy, watch, session.intoPage())
+                  .outcome,
+              FetchOutcome::Done);
     EXPECT_EQ(watch.calls, "resolving;connecting 127.0.0.1;waiting 127.0.0.1;requested /sel;");
     EXPECT_EQ(watch.last_progress, 5);
 }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/state.h"
 #include "screen_test.h"
 
 TEST(RepeatText, RepeatsOrGivesNothing)

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "common/state.h"
 #include "ui/message.h"
 #include "screen_test.h"
 
@@ -30,7 +29,6 @@ TEST(ShowHelp, BoxesOnAWideScreen)
     };
     for (auto& c : cases) {
         auto& screen = UseScreen(80, 25);
-        BatchMode = false;
         screen.type("x");
         ShowHelp(HelpMode(c.mode));
         std::string edge = RepeatText("═", 40);
@@ -62,7 +60,6 @@ TEST(ShowHelp, NarrowScreensShowTheFirst15LinesOnly)
     for (auto& c : cases) {
         SCOPED_TRACE(c.cols);
         auto& screen = UseScreen(c.cols, c.rows);
-        BatchMode = false;
         screen.type(KeyEnter);
         ShowHelp(HelpMode(c.mode));
         bool framed = false;
@@ -77,21 +74,9 @@ TEST(ShowHelp, NarrowScreensShowTheFirst15LinesOnly)
     }
 }
 
-TEST(ShowHelp, OtherModesOnlyDiscardKeys)
-{
-    auto& screen = UseScreen(80, 25);
-    screen.pending = KeyF1;
-    screen.type("x");
-    ShowHelp(HelpMode(3));
-    EXPECT_EQ(screen.pending, "");
-    EXPECT_EQ(screen.script.size(), 1u);
-    for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen.text(row), std::string(80, ' '));
-}
-
 TEST(ShowSetupNotice, StaysTwoSeconds)
 {
     auto& screen = UseScreen(80, 25);
-    BatchMode = false;
     screen.pending = "x";
     ShowSetupNotice();
     EXPECT_TRUE(CellsAre(screen, 12, 22, "Setup menu not implemented yet! Sorry.", 14, 4));

@@ -6,76 +6,72 @@
 #include <cstdio>
 #include <string_view>
 
-#include "common/state.h"
 #include "screen_test.h"
 
-class HistoryTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (auto& slot : History) slot.clear();
-        CurrentURL = NextURL = QueryText = "";
-        SkipView = BatchMode = false;
-    }
-};
-
-TEST_F(HistoryTest, PushKeepsTheNewestFirstAndSkipsARepeat)
+// History keeps entries newest first, at most 255: History[0] is the newest.
+TEST(History, PushKeepsTheNewestFirstAndSkipsARepeat)
 {
-    PushHistory("a/1/", "");
-    PushHistory("b/7/find", "cats");
-    PushHistory("b/7/find", "cats");
-    PushHistory("a/1/", "");
-    EXPECT_EQ(History[1], "a/1/");
-    EXPECT_EQ(History[2], "b/7/find\tcats");
-    EXPECT_EQ(History[3], "a/1/");
-    EXPECT_EQ(History[4], "");
-    EXPECT_EQ(HistoryMark, "");
+    Session s;
+    PushHistory(s.History, "a/1/", "");
+    PushHistory(s.History, "b/7/find", "cats");
+    PushHistory(s.History, "b/7/find", "cats");
+    PushHistory(s.History, "a/1/", "");
+    EXPECT_EQ(s.History[0], "a/1/");
+    EXPECT_EQ(s.History[1], "b/7/find\tcats");
+    EXPECT_EQ(s.History[2], "a/1/");
+    EXPECT_EQ(s.History.size(), 3u);
 }
 
-TEST_F(HistoryTest, The256thPushDropsTheOldest)
+TEST(History, The256thPushDropsTheOldest)
 {
-    for (int k = 1; k <= 256; ++k) PushHistory("host/1/" + std::to_string(k), "");
-    EXPECT_EQ(History[1], "host/1/256");
-    EXPECT_EQ(History[255], "host/1/2");
-    EXPECT_EQ(HistoryMark, "");
+    Session s;
+    for (int k = 1; k <= 256; ++k) PushHistory(s.History, "host/1/" + std::to_string(k), "");
+    EXPECT_EQ(s.History[0], "host/1/256");
+    EXPECT_EQ(s.History[254], "host/1/2");
+    EXPECT_EQ(s.History.size(), 255u);
 }
 
-TEST_F(HistoryTest, GoBackTakesTheNewestAndSplitsItsQuery)
+// Going back records nothing and fetches the page gone back to.
+TEST(History, GoBackTakesTheNewestAndSplitsItsQuery)
 {
-    PushHistory("a/1/", "");
-    PushHistory("b/7/find", "cats and\tdogs");
-    QueryText = "old words";
-    GoBack();
-    EXPECT_EQ(NextURL, "b/7/find");
-    EXPECT_EQ(QueryText, "cats and\tdogs");
-    EXPECT_EQ(HistoryMark, DoNotHistorize);
-    EXPECT_EQ(History[1], "a/1/");
-    EXPECT_EQ(History[2], "");
-    GoBack();
-    EXPECT_EQ(NextURL, "a/1/");
-    EXPECT_EQ(QueryText, "");
-    EXPECT_EQ(History[1], "");
-    EXPECT_FALSE(SkipView);
+    Session s;
+    PushHistory(s.History, "a/1/", "");
+    PushHistory(s.History, "b/7/find", "cats and\tdogs");
+    s.QueryText = "old words";
+    PassDecision back = GoBack(s);
+    EXPECT_EQ(back.next, "b/7/find");
+    EXPECT_EQ(back.query, "cats and\tdogs");
+    EXPECT_FALSE(back.record);
+    EXPECT_EQ(s.History[0], "a/1/");
+    EXPECT_EQ(s.History.size(), 1u);
+    back = GoBack(s);
+    EXPECT_EQ(back.next, "a/1/");
+    EXPECT_EQ(back.query, "");
+    EXPECT_TRUE(s.History.empty());
+    EXPECT_FALSE(back.showHeld);
 }
 
-TEST_F(HistoryTest, GoBackFromAFullHistoryEmptiesTheLastSlot)
+TEST(History, GoBackFromAFullHistoryEmptiesTheLastSlot)
 {
-    for (int k = 1; k <= 255; ++k) PushHistory("host/1/" + std::to_string(k), "");
-    GoBack();
-    EXPECT_EQ(NextURL, "host/1/255");
-    EXPECT_EQ(History[254], "host/1/1");
-    EXPECT_EQ(History[255], "");
+    Session s;
+    for (int k = 1; k <= 255; ++k) PushHistory(s.History, "host/1/" + std::to_string(k), "");
+    EXPECT_EQ(GoBack(s).next, "host/1/255");
+    EXPECT_EQ(s.History[253], "host/1/1");
+    EXPECT_EQ(s.History.size(), 254u);
 }
 
-TEST_F(HistoryTest, GoBackWithoutHistoryStaysOnThePage)
+TEST(History, GoBackWithoutHistoryStaysOnThePage)
 {
     auto& screen = UseScreen(80, 25);
-    CurrentURL = "here/0/doc";
+    Session s;
+    s.CurrentURL = "here/0/doc";
+    s.QueryText = "words";
     screen.pending = "x";
-    GoBack();
-    EXPECT_EQ(NextURL, "here/0/doc");
-    EXPECT_TRUE(SkipView);
-    EXPECT_EQ(HistoryMark, DoNotHistorize);
+    PassDecision back = GoBack(s);
+    EXPECT_EQ(back.next, "here/0/doc");
+    EXPECT_EQ(back.query, "words");
+    EXPECT_TRUE(back.showHeld);
+    EXPECT_FALSE(back.record);
     EXPECT_EQ(screen.text(12, 28, 26), "No history available, yet.");
     EXPECT_NEAR(screen.clock, 1001.2, 1e-6);
     EXPECT_EQ(screen.pending, "");
@@ -94,14 +90,15 @@ public:
 };
 
 // A no leaves no box behind: the place it covered is drawn again.
-TEST_F(HistoryTest, QuitQuestionAnsweredNoReturns)
+TEST(History, QuitQuestionAnsweredNoReturns)
 {
+    Session s;
     for (const std::string& answer : {std::string("n"), std::string("N"), KeyEscape, KeyF1}) {
         AnswerScreen screen;
         Term = &screen;
         UpdateScreenSize();
         screen.type(answer);
-        QuitProgram("");
+        QuitProgram(s, "");
         EXPECT_EQ(screen.asked, "You are going to quit the gopherspace!|Are you sure? [Y/N]  ");
         for (int row = 3; row <= 24; ++row)
             EXPECT_TRUE(CellsAre(screen, row, 2, std::string(78, ' '), 0, MenuBg)) << row;
@@ -121,27 +118,28 @@ public:
     void restore() override { fputs("[restored]", stderr); }
 };
 
-static void Quit(std::string message, std::string answer)
+static void Quit(const Session& s, std::string message, std::string answer)
 {
     static EndingScreen screen;
     Term = &screen;
     UpdateScreenSize();
     screen.type(answer);
-    QuitProgram(message);
+    QuitProgram(s, message);
 }
 
-TEST_F(HistoryTest, QuitEndingsAndTheirExitCodes)
+TEST(History, QuitEndingsAndTheirExitCodes)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Quit("Connection refused", ""), ::testing::ExitedWithCode(1),
+    Session s;
+    EXPECT_EXIT(Quit(s, "Connection refused", ""), ::testing::ExitedWithCode(1),
                 "^\\[clear 7/0\\]Connection refused\n\\[restored\\]$");
-    PushHistory("gopher.example/7/find", "cats");
-    EXPECT_EXIT(Quit("Connection refused", ""), ::testing::ExitedWithCode(1),
+    PushHistory(s.History, "gopher.example/7/find", "cats");
+    EXPECT_EXIT(Quit(s, "Connection refused", ""), ::testing::ExitedWithCode(1),
                 "^\\[clear 7/0\\]Connection refused\n"
                 "Last visited gopher site: gopher.example/7/find.cats\n\\[restored\\]$");
     // The quit question's box comes first; no history line after a yes.
-    EXPECT_EXIT(Quit("", "y"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(Quit(s, "", "y"), ::testing::ExitedWithCode(0),
                 "\\[clear 7/0\\]See you later!\n\\[restored\\]$");
-    EXPECT_EXIT(Quit("", "Y"), ::testing::ExitedWithCode(0),
+    EXPECT_EXIT(Quit(s, "", "Y"), ::testing::ExitedWithCode(0),
                 "\\[clear 7/0\\]See you later!\n\\[restored\\]$");
 }

@@ -2,8 +2,8 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
-#include "common/state.h"
 #include "naive_html.h"
 #include "net/fetch.h"
 #include "screen_test.h"
@@ -124,24 +124,40 @@ TEST(ConvertHtml, MatchesTheNaivePassesOnRandomPages)
     }
 }
 
+// Keeps the screen each time what is drawn is sent to the terminal.
+class SentScreen : public MemoryScreen {
+public:
+    SentScreen() : MemoryScreen(60, 30) {}
+    void flush() override
+    {
+        std::string shown;
+        for (int r = 1; r <= rows; ++r) shown += text(r) + "\n";
+        sent.push_back(shown);
+    }
+    std::vector<std::string> sent;
+};
+
 TEST(ConvertHtml, AnnouncesEachPass)
 {
-    MemoryScreen& screen = UseScreen(60, 30);
-    BatchMode = true;
+    SentScreen screen;
+    Term = &screen;
+    UpdateScreenSize();
     ConvertHtml("<p>x");
-    BatchMode = false;
+    size_t at = 0;  // each pass is announced after the one before
     for (int pass = 1; pass <= 9; ++pass) {
-        EXPECT_EQ(screen.text(2 * pass - 1, 1, 30),
-                  "Processing HTML input... [" + std::to_string(pass) + "/9]");
-        EXPECT_EQ(screen.text(2 * pass, 1, 14), "Please wait...");
+        std::string announced = "Processing HTML input... [" + std::to_string(pass) + "/9]";
+        while (at < screen.sent.size() && screen.sent[at].find(announced) == std::string::npos) ++at;
+        ASSERT_LT(at, screen.sent.size()) << announced;
+        EXPECT_NE(screen.sent[at].find("Please wait..."), std::string::npos);
     }
+    UseScreen(60, 30);  // the program's terminal outlives the test
 }
 
 TEST(ReadHtml, ShowsTheTextWithTheFetchedSize)
 {
     MemoryScreen& screen = UseScreen(80, 25);
     std::string page = "<html><body>Hello<br>World" + std::string(2000, ' ') + "</body></html>";
-    ViewResource(page, ReadHtml);
+    ViewResource(page, "host/h/page", ReadHtml);
     EXPECT_TRUE(CellsAre(screen, 3, 2, " Hello" + std::string(72, ' '), ReaderFg, ReaderBg));
     EXPECT_TRUE(CellsAre(screen, 4, 2, "World  ", ReaderFg, ReaderBg));
     EXPECT_EQ(screen.text(25, 1, 21), " File size: 1.99 KiB ");

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "common/state.h"
 #include "loopback_peer.h"
 #include "net/fetch.h"
-#include "shell/watch.h"
 #include "screen_test.h"
+#include "shell/report.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -34,27 +34,26 @@ void Serve(int fd, int n)
 TEST(ManyFetches, LeaveNoDescriptorAndNoThread)
 {
     UseScreen(80, 25);
-    WindowWatch window;
+    Session session;
+    WindowReport window;
     const int fetches = 200;
     {
         // A first fetch and peer, so that threads a runtime starts on first
         // use (a sanitizer's) are there before the count.
         LoopbackPeer peer([](int fd) { Serve(fd, 0); });
-        FetchResource("127.0.0.1", peer.port, "/menu", "", window);
+        FetchResource("127.0.0.1", peer.port, "/menu", "", {}, window, session.intoPage());
     }
     int descriptors = EntriesOf("/proc/self/fd"), threads = EntriesOf("/proc/self/task");
     {
         int served = 0;
         LoopbackPeer peer([&](int fd) { Serve(fd, served++); }, fetches);
         for (int n = 0; n < fetches; ++n) {
-            ProxyHost = n % 2 ? "127.0.0.1" : "";
-            ProxyPort = peer.port;
-            FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/menu", "", window);
+            ProxySettings proxy{n % 2 ? "127.0.0.1" : "", peer.port, ""};
+            FetchResult fetched = FetchResource("127.0.0.1", peer.port, "/menu", "", proxy,
+                                                window, session.intoPage());
             ASSERT_EQ(fetched.outcome, FetchOutcome::Done) << "fetch " << n;
         }
     }
-    ProxyHost.clear();
-    ProxyPort = 0;
     EXPECT_EQ(EntriesOf("/proc/self/fd"), descriptors);
     EXPECT_EQ(EntriesOf("/proc/self/task"), threads);
 }

@@ -4,10 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/state.h"
-#include "net/fetch.h"
 #include "screen_test.h"
-#include "shell/history.h"
 #include "view/menu.h"
 
 static const std::string Malformed = "(The server sent a malformed item here)";
@@ -220,16 +217,17 @@ TEST(MovedPlace, JumpsBetweenLinksInView)
     EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 5, 17).top, 1);
 }
 
-// Shows a menu on an 80 x 25 screen with the keys given, until the browser
-// returns or the keys run out.
+// What the last Browse returned.
+static ViewerChoice Chosen;
+
+// Shows a menu of somehost/1 on an 80 x 25 screen with the keys given,
+// until the browser returns or the keys run out.
 static MemoryScreen& Browse(const std::string& response,
                             std::vector<MemoryScreen::ScriptedKey> keys)
 {
     MemoryScreen& screen = UseScreen(80, 25);
     for (auto& k : keys) screen.type(k.key, k.after_ms);
-    CurrentURL = "somehost/1";
-    HistoryMark.clear();
-    ViewResource(response, BrowseMenu);
+    Chosen = ViewResource(response, "somehost/1", BrowseMenu);
     return screen;
 }
 
@@ -286,24 +284,24 @@ TEST(BrowseMenu, ScrollsWithTheBar)
 TEST(BrowseMenu, EnterFollowsTheSelectedLink)
 {
     Browse("iA\n" + Docs, {{KeyEnter}});
-    EXPECT_EQ(NextURL, "H:70/1/docs");
-    EXPECT_EQ(HistoryMark, "");
+    EXPECT_EQ(Chosen.locator, "H:70/1/docs");
+    EXPECT_EQ(Chosen.action, ViewerAction::Follow);
 
     Browse("1Docs\t/docs\tH\t7070\n", {{KeyEnter}});
-    EXPECT_EQ(NextURL, "H:7070/1/docs");
+    EXPECT_EQ(Chosen.locator, "H:7070/1/docs");
 
     Browse("0X\t/x\t::1\t7070\n", {{KeyEnter}});
-    EXPECT_EQ(NextURL, "[::1]:7070/0/x");
+    EXPECT_EQ(Chosen.locator, "[::1]:7070/0/x");
 
     Browse("iNothing to follow", {{KeyEnter}});
-    EXPECT_EQ(NextURL, "");
+    EXPECT_EQ(Chosen.action, ViewerAction::None);
 }
 
 TEST(BrowseMenu, RefusesABrokenLink)
 {
     MemoryScreen& screen = Browse("1No host\t/x\t\t70\n", {{KeyEnter}, {"x"}});
-    EXPECT_EQ(NextURL, "somehost/1");
-    EXPECT_EQ(HistoryMark, "");
+    EXPECT_EQ(Chosen.locator, "somehost/1");
+    EXPECT_EQ(Chosen.action, ViewerAction::Follow);
     EXPECT_EQ(screen.text(10, 21, 39), "The selected link appears to be broken.");
     EXPECT_EQ(screen.text(13, 21, 16), "Press any key...");
     EXPECT_TRUE(screen.script.empty());
@@ -312,20 +310,18 @@ TEST(BrowseMenu, RefusesABrokenLink)
 TEST(BrowseMenu, RefreshIsLimitedToTwiceASecond)
 {
     MemoryScreen& soon = Browse(Docs, {{KeyF5, 480}});
-    EXPECT_EQ(NextURL, "");
+    EXPECT_EQ(Chosen.action, ViewerAction::None);
     EXPECT_GE(soon.clock, 1004.4);
 
     Browse(Docs, {{KeyDown, 200}, {KeyF5, 300}});
-    EXPECT_EQ(NextURL, "somehost/1");
-    EXPECT_EQ(HistoryMark, DoNotHistorize);
+    EXPECT_EQ(Chosen.action, ViewerAction::Reload);
 }
 
+// Where back leads is the shell's (test_history.cpp).
 TEST(BrowseMenu, BackspaceGoesBack)
 {
-    History[1] = "earlier/1";
     Browse(Docs, {{KeyBackspace}});
-    EXPECT_EQ(NextURL, "earlier/1");
-    EXPECT_EQ(HistoryMark, DoNotHistorize);
+    EXPECT_EQ(Chosen.action, ViewerAction::Back);
 }
 
 // A long menu is read a stretch at a time, keys read between stretches:

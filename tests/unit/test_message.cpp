@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "common/state.h"
 #include "screen_test.h"
+#include "shell/session.h"
 
 static const std::string BrokenLink =
     "The selected link appears to be broken. I won't follow it!\n\nPress any key...";
@@ -80,13 +80,7 @@ TEST(WrapNextLine, TakesLinesOutOfTheTextWithoutCopying)
     EXPECT_EQ(lines, (big.size() + 70) / 71);
 }
 
-class ShowMessageTest : public ::testing::Test {
-protected:
-    void SetUp() override { BatchMode = false; }
-    void TearDown() override { BatchMode = false; }
-};
-
-TEST_F(ShowMessageTest, CentresTheWrappedTextInAFramedBox)
+TEST(ShowMessage, CentresTheWrappedTextInAFramedBox)
 {
     auto& screen = UseScreen(80, 25);
     ShowMessage(BrokenLink, 0);
@@ -107,7 +101,7 @@ TEST_F(ShowMessageTest, CentresTheWrappedTextInAFramedBox)
     EXPECT_FALSE(screen.visible);
 }
 
-TEST_F(ShowMessageTest, WrapWidthIsHalfTheScreenButAtLeast30)
+TEST(ShowMessage, WrapWidthIsHalfTheScreenButAtLeast30)
 {
     struct Case {
         int cols, width;
@@ -124,7 +118,7 @@ TEST_F(ShowMessageTest, WrapWidthIsHalfTheScreenButAtLeast30)
     }
 }
 
-TEST_F(ShowMessageTest, ShowsAtMost15Lines)
+TEST(ShowMessage, ShowsAtMost15Lines)
 {
     std::string text;
     for (int k = 1; k <= 20; ++k) text += "line " + std::to_string(k) + "\n";
@@ -142,7 +136,7 @@ TEST_F(ShowMessageTest, ShowsAtMost15Lines)
     }
 }
 
-TEST_F(ShowMessageTest, EmptyTextGivesTheTwoEdges)
+TEST(ShowMessage, EmptyTextGivesTheTwoEdges)
 {
     auto& screen = UseScreen(80, 25);
     ShowMessage("", 0);
@@ -150,7 +144,7 @@ TEST_F(ShowMessageTest, EmptyTextGivesTheTwoEdges)
     EXPECT_TRUE(CellsAre(screen, 12, 39, "╚══╝", 0, 4));
 }
 
-TEST_F(ShowMessageTest, WaitsAsAskedThenDiscardsKeys)
+TEST(ShowMessage, WaitsAsAskedThenDiscardsKeys)
 {
     struct Case {
         int wait;
@@ -171,20 +165,28 @@ TEST_F(ShowMessageTest, WaitsAsAskedThenDiscardsKeys)
     }
 }
 
-TEST_F(ShowMessageTest, BatchModeWritesAPlainLine)
+// The shell's messages: a plain line in batch mode, which waits for nothing;
+// the box in the window.
+TEST(ShowMessage, BatchModeWritesAPlainLine)
 {
     auto& screen = UseScreen(80, 25);
-    BatchMode = true;
+    Session session;
+    session.BatchMode = true;
     screen.type("k");
-    ShowMessage("Saved 12 bytes", -1);
+    session.report().tell("Saved 12 bytes", -1);
     EXPECT_TRUE(CellsAre(screen, 1, 1, "Saved 12 bytes ", 7, 0));
     EXPECT_EQ(screen.row, 2);
     EXPECT_EQ(screen.col, 1);
     EXPECT_EQ(screen.script.size(), 1u);
     EXPECT_DOUBLE_EQ(screen.clock, 1000.0);
+
+    session.BatchMode = false;
+    session.report().tell("Saved 12 bytes", -1);
+    EXPECT_TRUE(CellsAre(screen, 12, 34, "Saved 12 bytes", BoxTextFg, BoxBg));
+    EXPECT_TRUE(screen.script.empty());
 }
 
-TEST_F(ShowMessageTest, ClipsTheBoxOnATerminalTooSmall)
+TEST(ShowMessage, ClipsTheBoxOnATerminalTooSmall)
 {
     auto& screen = UseScreen(20, 8);
     ShowMessage(BrokenLink + "\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12", 0);

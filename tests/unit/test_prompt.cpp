@@ -5,11 +5,8 @@
 
 #include <vector>
 
-#include "common/state.h"
 #include "ui/message.h"
 #include "screen_test.h"
-#include "shell/history.h"
-#include "shell/quit.h"
 
 using Keys = std::vector<std::string>;
 
@@ -18,17 +15,7 @@ static void Type(MemoryScreen& screen, const Keys& keys)
     for (auto& key : keys) screen.type(key);
 }
 
-class PromptTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        for (auto& slot : History) slot.clear();
-        CurrentURL = NextURL = "";
-        SkipView = BatchMode = false;
-    }
-};
-
-TEST_F(PromptTest, EditFieldAppendsAndRemovesAtTheEnd)
+TEST(Prompt, EditFieldAppendsAndRemovesAtTheEnd)
 {
     struct Case {
         std::string initial;
@@ -51,7 +38,7 @@ TEST_F(PromptTest, EditFieldAppendsAndRemovesAtTheEnd)
     }
 }
 
-TEST_F(PromptTest, EditFieldShowsTheEndOfALongText)
+TEST(Prompt, EditFieldShowsTheEndOfALongText)
 {
     std::string text36 = "abcdefghijklmnopqrstuvwxyz0123456789";
     struct Case {
@@ -73,9 +60,9 @@ TEST_F(PromptTest, EditFieldShowsTheEndOfALongText)
     }
 }
 
-// The prompt hands up what the user chose and writes none of the shell's
-// values: Tab cancels only while a page is shown.
-TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
+// The prompt hands up what the user chose: Tab cancels only while a page is
+// shown.
+TEST(Prompt, AskForURLReturnsWhatIsTyped)
 {
     struct Case {
         std::string current;
@@ -94,16 +81,10 @@ TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
     };
     for (auto& c : cases) {
         auto& screen = UseScreen(80, 25);
-        CurrentURL = c.current;
-        HistoryMark = "";
-        NextURL = "old";
         Type(screen, c.keys);
-        PromptResult typed = AskForURL("", CurrentURL, UserConfirmsQuit);
+        PromptResult typed = AskForURL("", c.current, UserConfirmsQuit);
         EXPECT_EQ(typed.outcome, c.outcome) << c.result;
         EXPECT_EQ(typed.text, c.result);
-        EXPECT_EQ(NextURL, "old");
-        EXPECT_FALSE(SkipView) << c.result;
-        EXPECT_EQ(HistoryMark, "") << c.result;
         EXPECT_TRUE(screen.script.empty());
     }
 }
@@ -111,7 +92,7 @@ TEST_F(PromptTest, AskForURLReturnsWhatIsTyped)
 // Keys that arrive together (an input method's word, a paste the terminal
 // does not bracket) are all typed, in order; Enter, Tab and Escape among
 // them are commands only as the last of them.
-TEST_F(PromptTest, KeysThatArriveTogetherAreAllTyped)
+TEST(Prompt, KeysThatArriveTogetherAreAllTyped)
 {
     struct Case {
         Keys together, after;
@@ -134,19 +115,20 @@ TEST_F(PromptTest, KeysThatArriveTogetherAreAllTyped)
         auto& again = UseScreen(80, 25);
         again.typeTogether(c.together);
         Type(again, c.after);
-        EXPECT_EQ(AskForURL("", CurrentURL, UserConfirmsQuit).text, c.result);
+        EXPECT_EQ(AskForURL("", "", UserConfirmsQuit).text, c.result);
     }
 }
 
-TEST_F(PromptTest, AskForURLMayBeGivenNextURLItself)
+// As a viewer asks: the locator shown is both the text and what is shown.
+TEST(Prompt, AskForURLMayBeGivenTheLocatorShownAsItsText)
 {
     auto& screen = UseScreen(80, 25);
-    NextURL = "host/1/";
+    std::string shown = "host/1/";
     screen.type(KeyEnter);
-    EXPECT_EQ(AskForURL(NextURL, CurrentURL, UserConfirmsQuit).text, "host/1/");
+    EXPECT_EQ(AskForURL(shown, shown, UserConfirmsQuit).text, "host/1/");
 }
 
-TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
+TEST(Prompt, AddressFieldShowsDotsOrTheEndOfTheText)
 {
     std::string text65(65, 'u');
     text65[0] = 'a';
@@ -163,7 +145,7 @@ TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
         auto& screen = UseScreen(80, 25);
         // The field as redrawn after an edit, while the prompt waits on.
         Type(screen, {"x", KeyBackspace});
-        EXPECT_THROW(AskForURL(c.text, CurrentURL, UserConfirmsQuit), MemoryScreen::OutOfKeys);
+        EXPECT_THROW(AskForURL(c.text, "", UserConfirmsQuit), MemoryScreen::OutOfKeys);
         bool cut = c.text.size() > 65;
         int brightCol = cut ? 16 : 13;
         EXPECT_TRUE(CellsAre(screen, 2, brightCol, c.bright, 15, 9)) << c.text;
@@ -174,7 +156,7 @@ TEST_F(PromptTest, AddressFieldShowsDotsOrTheEndOfTheText)
     }
 }
 
-TEST_F(PromptTest, QueryDialog)
+TEST(Prompt, QueryDialog)
 {
     struct Case {
         int cols, rows, left, top;
@@ -196,7 +178,7 @@ TEST_F(PromptTest, QueryDialog)
     }
 }
 
-TEST_F(PromptTest, DownloadDialogStartsInTheWorkingDirectory)
+TEST(Prompt, DownloadDialogStartsInTheWorkingDirectory)
 {
     char* saved = getcwd(nullptr, 0);
     struct Case {
@@ -226,12 +208,12 @@ TEST_F(PromptTest, DownloadDialogStartsInTheWorkingDirectory)
     EXPECT_EQ(AskDownloadFileName(), EscapeText);
 }
 
-TEST_F(PromptTest, DialogsNeverSpillOnATinyTerminal)
+TEST(Prompt, DialogsNeverSpillOnATinyTerminal)
 {
     auto& screen = UseScreen(16, 6);
     Type(screen, {"a", KeyEnter, "b", KeyEnter, "c", KeyEnter});
     EXPECT_EQ(AskQuery(), "a");
     AskDownloadFileName();
-    EXPECT_EQ(AskForURL(std::string(40, 'u'), CurrentURL, UserConfirmsQuit).text, std::string(40, 'u') + "c");
+    EXPECT_EQ(AskForURL(std::string(40, 'u'), "", UserConfirmsQuit).text, std::string(40, 'u') + "c");
     EXPECT_EQ(screen.spills, 0);
 }

@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "common/state.h"
 #include "loopback_peer.h"
 #include "net/fetch.h"
 #include "screen_test.h"
-#include "shell/watch.h"
+#include "shell/report.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -26,25 +26,19 @@ LoopbackPeer* StartProxy(const std::string& reply, std::string* request = nullpt
     });
 }
 
-FetchResult Tunnel(LoopbackPeer& proxy)
+FetchResult Tunnel(LoopbackPeer& proxy, const std::string& credentials = "")
 {
     chi::socket connection;
     if (connection.connect_to("127.0.0.1", proxy.port) != 0) return {FetchOutcome::Failed, "", 0};
-    WindowWatch window;
+    WindowReport window;
     Transfer transfer(connection, window);
-    return OpenProxyTunnel(transfer, "gopher.example", 70);
+    return OpenProxyTunnel(transfer, "gopher.example", 70, credentials);
 }
 
-bool TunnelThrough(LoopbackPeer& proxy) { return Tunnel(proxy).outcome == FetchOutcome::Done; }
-
-class Proxy : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ProxyAuth.clear();
-        BatchMode = false;
-    }
-};
+bool TunnelThrough(LoopbackPeer& proxy, const std::string& credentials = "")
+{
+    return Tunnel(proxy, credentials).outcome == FetchOutcome::Done;
+}
 
 }  // namespace
 
@@ -65,7 +59,7 @@ TEST(Base64Encode, StandardAlphabetWithPadding)
     for (auto& c : cases) EXPECT_EQ(Base64Encode(c.text), c.encoded) << c.text;
 }
 
-TEST_F(Proxy, AcceptedTunnelEchoesTheHeaderLines)
+TEST(Proxy, AcceptedTunnelEchoesTheHeaderLines)
 {
     struct Case {
         std::string reply;
@@ -88,7 +82,7 @@ TEST_F(Proxy, AcceptedTunnelEchoesTheHeaderLines)
     }
 }
 
-TEST_F(Proxy, RequestLinesWithAndWithoutCredentials)
+TEST(Proxy, RequestLinesWithAndWithoutCredentials)
 {
     UseScreen(80, 25);
     std::string request;
@@ -97,18 +91,18 @@ TEST_F(Proxy, RequestLinesWithAndWithoutCredentials)
     proxy.reset();
     EXPECT_EQ(request, PlainRequest);
 
-    ProxyAuth = "login:password";
     proxy.reset(StartProxy("HTTP/1.0 200 OK\r\n\r\n", &request));
-    EXPECT_TRUE(TunnelThrough(*proxy));
+    EXPECT_TRUE(TunnelThrough(*proxy, "login:password"));
     proxy.reset();
     EXPECT_EQ(request,
               "CONNECT gopher.example:70 HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n"
               "Proxy-authorization: Basic bG9naW46cGFzc3dvcmQ=\r\n\r\n");
 }
 
-TEST_F(Proxy, FetchSendsTheGopherRequestThroughTheTunnel)
+TEST(Proxy, FetchSendsTheGopherRequestThroughTheTunnel)
 {
     UseScreen(80, 25);
+    Session session;
     std::string connect, gopher;
     {
         LoopbackPeer proxy([&](int fd) {
@@ -117,20 +111,18 @@ TEST_F(Proxy, FetchSendsTheGopherRequestThroughTheTunnel)
             gopher = ReadUntil(fd, "\r\n");
             SendAll(fd, "late");
         });
-        ProxyHost = "127.0.0.1";
-        ProxyPort = proxy.port;
-        WindowWatch window;
-        FetchResource("gopher.example", 70, "/sel", "", window);
-        ProxyHost.clear();
+        ProxySettings through{"127.0.0.1", proxy.port, ""};
+        WindowReport window;
+        FetchResource("gopher.example", 70, "/sel", "", through, window, session.intoPage());
     }
     EXPECT_EQ(connect, PlainRequest);
     EXPECT_EQ(gopher, "/sel\r\n");
     // Bytes after the proxy's header are the start of the resource.
-    EXPECT_EQ(std::string(FileBuffer.data(), FileSize), "early late");
+    EXPECT_EQ(session.page(), "early late");
 }
 
 // The shell ends the program with the text of the refusal.
-TEST_F(Proxy, EveryOtherAnswerIsARefusalWithTheStatusLine)
+TEST(Proxy, EveryOtherAnswerIsARefusalWithTheStatusLine)
 {
     struct Case {
         std::string reply, message;
@@ -174,7 +166,7 @@ TEST_F(Proxy, EveryOtherAnswerIsARefusalWithTheStatusLine)
     }
 }
 
-TEST_F(Proxy, AnIPv6TargetIsNamedInBrackets)
+TEST(Proxy, AnIPv6TargetIsNamedInBrackets)
 {
     UseScreen(80, 25);
     struct Case {
@@ -192,9 +184,9 @@ TEST_F(Proxy, AnIPv6TargetIsNamedInBrackets)
             std::unique_ptr<LoopbackPeer> proxy(StartProxy("HTTP/1.0 200 OK\r\n\r\n", &request));
             chi::socket connection;
             ASSERT_EQ(connection.connect_to("127.0.0.1", proxy->port), 0);
-            WindowWatch window;
+            WindowReport window;
             Transfer transfer(connection, window);
-            EXPECT_EQ(OpenProxyTunnel(transfer, c.host, c.port).outcome, FetchOutcome::Done);
+            EXPECT_EQ(OpenProxyTunnel(transfer, c.host, c.port, "").outcome, FetchOutcome::Done);
         }
         EXPECT_EQ(request.substr(0, request.find("\r\n")), "CONNECT " + c.target + " HTTP/1.0");
     }

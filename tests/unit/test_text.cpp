@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "common/state.h"
-#include "net/fetch.h"
 #include "ui/message.h"
 #include "ui/wrap.h"
 #include "screen_test.h"
-#include "shell/history.h"
 #include "view/text.h"
 
 static std::vector<std::string> Lines(const TextLines& lines)
@@ -174,15 +171,16 @@ static std::string Numbered(int lines)
     return text;
 }
 
-// Shows text in the reader on an 80 x 25 screen, with the keys given, until
-// it returns or the keys run out.
+// What the last Read returned.
+static ViewerChoice Chosen;
+
+// Shows text of host/0/text in the reader on an 80 x 25 screen, with the
+// keys given, until it returns or the keys run out.
 static MemoryScreen& Read(const std::string& text, std::vector<MemoryScreen::ScriptedKey> keys)
 {
     MemoryScreen& screen = UseScreen(80, 25);
     for (auto& k : keys) screen.type(k.key, k.after_ms);
-    CurrentURL = "host/0/text";
-    HistoryMark.clear();
-    ViewResource(text, ReadText);
+    Chosen = ViewResource(text, "host/0/text", ReadText);
     return screen;
 }
 
@@ -218,12 +216,11 @@ TEST(ReadText, EndShowsTheLastFullPageWithTheThumbAtTheBottom)
 TEST(ReadText, RefreshIsLimitedToTwiceASecond)
 {
     MemoryScreen& soon = Read("text", {{KeyF5, 480}});
-    EXPECT_EQ(NextURL, "");
+    EXPECT_EQ(Chosen.action, ViewerAction::None);
     EXPECT_GE(soon.clock, 1004.4);
 
     Read("text", {{KeyDown, 100}, {KeyF5, 450}});
-    EXPECT_EQ(NextURL, "host/0/text");
-    EXPECT_EQ(HistoryMark, DoNotHistorize);
+    EXPECT_EQ(Chosen.action, ViewerAction::Reload);
 }
 
 TEST(ReadText, ALongTextLaidOutAStretchAtATimeEndsOnItsLastPage)

@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "common/state.h"
 #include "screen_test.h"
 #include "view/html.h"
 #include "view/menu.h"
@@ -19,14 +18,9 @@ namespace {
 ViewerChoice Choose(Viewer view, const std::string& page, const std::vector<std::string>& keys)
 {
     MemoryScreen& screen = UseScreen(80, 25);
-    BatchMode = false;
-    CurrentURL = "here/1/";
     for (auto& key : keys) screen.type(key, 600);
-    FileBuffer.renew(page.size());
-    std::copy(page.begin(), page.end(), FileBuffer.data());
-    FileSize = page.size();
     try {
-        return view(std::string_view(FileBuffer.data(), FileSize), CurrentURL, UserConfirmsQuit);
+        return view(page, "here/1/", UserConfirmsQuit);
     } catch (const MemoryScreen::OutOfKeys&) {
         ADD_FAILURE() << "no choice made";
         return {};

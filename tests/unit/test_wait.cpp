@@ -48,7 +48,6 @@ TEST(WaitForKey, ABoxStaysOpenThroughAResizeUntilAKey)
     };
     for (auto& c : cases) {
         MemoryScreen& screen = UseScreen(80, 25);
-        BatchMode = false;
         screen.typeResize(100, 30);
         screen.typeResize(60, 22);
         screen.type("x");
@@ -87,11 +86,9 @@ TEST(WaitForKey, ATooSmallWindowShowsSoUntilItIsBigEnough)
 TEST(WaitForKey, AResizeDrawsThePageBeneathABoxAgain)
 {
     MemoryScreen& screen = UseScreen(80, 25);
-    BatchMode = false;
     screen.type(KeyF1);
     screen.typeResize(100, 30);
-    CurrentURL = "somehost/1";
-    ViewResource("0Text\t/t\th\t70\r\n", BrowseMenu);  // the help still open
+    ViewResource("0Text\t/t\th\t70\r\n", "somehost/1", BrowseMenu);  // the help still open
     EXPECT_TRUE(FrameIsWhole(screen));
     EXPECT_TRUE(CellsAre(screen, 3, 2, std::string(98, ' '), InfoFg, MenuBg));
     EXPECT_TRUE(CellsAre(screen, 4, 2, " [TXT]", SelectedLabelFg, SelectedBg));

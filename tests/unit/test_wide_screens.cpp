@@ -2,8 +2,6 @@
 // view fills its rows to the last cell, whatever an earlier page left there.
 #include <gtest/gtest.h>
 
-#include "common/state.h"
-#include "net/fetch.h"
 #include "ui/message.h"
 #include "ui/prompt.h"
 #include "screen_test.h"
@@ -31,12 +29,11 @@ TEST(MemoryScreen, AWideCharacterTakesTwoCellsAndGoesWithEitherHalf)
 TEST(ReadText, AWidePageCoversEveryCellOfTheLongPageBefore)
 {
     MemoryScreen& screen = UseScreen(80, 25);
-    CurrentURL = "host/0/text";
     std::string ascii, wide;
     for (int n = 0; n < 40; ++n) ascii += std::string(78, 'A' + n % 26) + "\n";
     for (int n = 0; n < 20; ++n) wide += RepeatText("漢字", 20) + "\nx" + RepeatText("漢字", 20) + "\n";
-    ViewResource(ascii, ReadText);
-    ViewResource(wide, ReadText);
+    ViewResource(ascii, "host/0/text", ReadText);
+    ViewResource(wide, "host/0/text", ReadText);
     // 80 cells: the wide character at the edge goes on to the next row; 81
     // cells: the cell it leaves is blank.
     const std::string rows[] = {RepeatText("漢字", 19) + "漢", "字" + std::string(76, ' '),
@@ -51,15 +48,14 @@ TEST(ReadText, AWidePageCoversEveryCellOfTheLongPageBefore)
 TEST(BrowseMenu, AWideMenuCoversEveryCellOfTheLongMenuBefore)
 {
     MemoryScreen& screen = UseScreen(80, 25);
-    CurrentURL = "host/1";
     std::string ascii, wide;
     for (int n = 0; n < 40; ++n) ascii += "0" + std::string(70, 'A' + n % 26) + "\t/a\th\t70\r\n";
     for (int n = 0; n < 10; ++n)
         wide += "0中文链接" + std::to_string(n) + "\t/w\th\t70\r\n"
                 "i" + RepeatText("説明", 20) + "\t\th\t1\r\n"
                 "1" + RepeatText("長い", 40) + "\t/l\th\t70\r\n";
-    ViewResource(ascii, BrowseMenu);
-    ViewResource(wide, BrowseMenu);
+    ViewResource(ascii, "host/1", BrowseMenu);
+    ViewResource(wide, "host/1", BrowseMenu);
     EXPECT_TRUE(CellsAre(screen, 3, 2, std::string(78, ' '), InfoFg, MenuBg));
     // The selection bar covers the row however many bytes its text has.
     EXPECT_TRUE(CellsAre(screen, 4, 2, " [TXT]", SelectedLabelFg, SelectedBg));

@@ -1,0 +1,41 @@
+// How the shell tells the user what a fetch does and what came of it: a
+// box for each step in the window, a plain line for each in batch mode.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "net/outcome.h"
+
+class Reporter : public FetchWatch {
+public:
+    // A message of the shell; wait as for ShowMessage.
+    virtual void tell(std::string_view text, int wait) = 0;
+};
+
+// The window: a box for each step, the progress box, Escape gives up.
+class WindowReport : public Reporter {
+public:
+    void resolving() override;
+    void connecting(const std::string& address) override;
+    void waiting(const std::string& address) override;
+    void proxyLine(const std::string& line) override;
+    void progress(int64_t bytes) override;
+    bool escapePressed() override;
+    void tell(std::string_view text, int wait) override;
+};
+
+// Batch mode: a line for each step, for the request and for each message;
+// nothing waits and nothing gives up.
+class LineReport : public Reporter {
+public:
+    void resolving() override;
+    void connecting(const std::string& address) override;
+    void waiting(const std::string& address) override;
+    void requested(const std::string& selector) override;
+    void proxyLine(const std::string& line) override;
+    void tell(std::string_view text, int wait) override;
+};
+
+// "Downloading... " and the amount in a field of 13 characters.
+void ShowProgress(int64_t bytes);

@@ -1,0 +1,101 @@
+#include "shell/step.h"
+
+#include <string>
+
+#include "common/url.h"
+#include "ui/message.h"
+#include "ui/prompt.h"
+#include "shell/fetching.h"
+#include "shell/save.h"
+
+namespace {
+
+const std::string NonGopherText =
+    "You clicked on a non-gopher URL link. Tallowmarten do not support such links.\n"
+    "Please use a client proper to the target protocol.\n\nPress any key...";
+const std::string UnhandledText = "Unhandled file type, can't process. Sorry. Press any key...";
+const std::string QueryAbortedText = "The query has been aborted!";
+const std::string DownloadAbortedText = "The downloading has been aborted!";
+const std::string FileExistsText =
+    "The specified file already exists! Press any key, and try again.";
+const std::string DownloadedText = "The file has been downloaded successfully. Press any key...";
+const std::string SaveFailedText =
+    "An error condition occurred. The file could not be saved. Press any key...";
+const std::string ShowInterruptedText =
+    "The transfer was interrupted. Showing what has arrived.\n\nPress any key...";
+const std::string TooLargeText =
+    "The page is too large to be held whole: only its first 1 GiB is shown.";
+const std::string SaveInterruptedText =
+    "The transfer was interrupted. The file was not saved. Press any key...";
+
+// The page for a viewer, fetched unless the page held is to be shown.
+PassDecision FetchForViewer(Session& session, const std::string& query, bool held)
+{
+    if (held) return {};
+    FetchResult fetched = FetchForStep(session, session.CurrentURL, query, session.intoPage());
+    if (NothingFetched(fetched)) return Skipped(session, false);
+    if (fetched.outcome == FetchOutcome::TooLarge)
+        ShowMessage(TooLargeText + "\n" + ShowInterruptedText, -1);
+    else if (fetched.outcome == FetchOutcome::Interrupted)
+        ShowMessage(ShowInterruptedText, -1);
+    return {};
+}
+
+PassDecision Search(Session& session, bool held)
+{
+    if (session.QueryText.empty()) session.QueryText = AskQuery();
+    if (session.QueryText == EscapeText) {
+        // The Escape text must reach neither History nor a later search.
+        session.QueryText.clear();
+        ShowMessage(QueryAbortedText, 1000);
+        return Skipped(session, false);
+    }
+    return FetchForViewer(session, session.QueryText, held);
+}
+
+// A download always fetches; the pass then goes back, fetching the page
+// before it again, or asks.
+PassDecision Downloaded(const Session& session, const SaveResult& saved)
+{
+    switch (saved.outcome) {
+    case SaveOutcome::Saved: ShowMessage(DownloadedText, -1); break;
+    case SaveOutcome::NotWritten: ShowMessage(SaveFailedText, -1); break;
+    case SaveOutcome::Interrupted: ShowMessage(SaveInterruptedText, -1); break;
+    case SaveOutcome::NotFetched: return Skipped(session, false);  // the fetch has said why
+    }
+    return {};
+}
+
+PassDecision Download(Session& session)
+{
+    session.SaveToFile = AskDownloadFileName();
+    if (session.SaveToFile.empty() || session.SaveToFile == EscapeText) {
+        ShowMessage(DownloadAbortedText, 1000);
+        return Skipped(session, true);
+    }
+    if (FileExists(session.SaveToFile)) {
+        ShowMessage(FileExistsText, -1);
+        return Skipped(session, true);
+    }
+    return Downloaded(session, DownloadToFile(session, session.SaveToFile, session.CurrentURL));
+}
+
+PassDecision ActOnType(Session& session, const std::string& type, bool held)
+{
+    if (type == "0" || type == "1" || type == "h") return FetchForViewer(session, "", held);
+    if (type == "7") return Search(session, held);
+    if (type == "2" || type == "8") {
+        ShowMessage(UnhandledText, -1);
+        return Skipped(session, true);
+    }
+    return Download(session);
+}
+
+}  // namespace
+
+PassDecision TakeStep(Session& session, const std::string& type, bool held)
+{
+    if (!IsNonGopherLink(session.CurrentURL)) return ActOnType(session, type, held);
+    ShowMessage(NonGopherText, -1);
+    return Skipped(session, true);
+}
