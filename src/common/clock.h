@@ -13,10 +13,10 @@ double NowSeconds();
 void UseClock(double (*clock)());
 
 // For the signal handlers, async-signal-safe. Stopping: the program stops
-// now. Continued: what passed since the stop, or since the clock was last
-// read when the stop could not be seen coming (SIGSTOP), was no running
-// time. Every wait with a deadline reads the clock at least once a slice,
-// so that second measure is at most a slice too long.
+// now. Continued: what passed since the stop was no running time. Where the
+// stop could not be seen coming (SIGSTOP), it is counted from the clock's
+// last reading: a deadline waited for across it comes at most one sleep
+// late, never early.
 void ClockStopping();
 void ClockContinued();
 
