@@ -167,7 +167,7 @@ TEST(Race, PortsOutsideTheRangeAndAnEmptyListFail)
 // An IPv6 address with a zone is numeric: its own list, never a name for
 // the resolver, and connected to with its zone, an interface's name or
 // number. A text with a ":" that is no address is no name either.
-TEST(Race, ZonesInIPv6AddressesReachTheAddress)
+TEST(Zones, AnIPv6AddressWithAZoneReachesTheAddress)
 {
     struct Case {
         std::string host;
