@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             "an unknown key gives the empty text");
     Require(parts[2].size() == 1, "the type is one character");
     Require(!parts[1].empty(), "the port always has a value");
-    Require(IsValidUrl(locator) == !parts[0].empty(), "valid exactly with a server");
+    int port = RoundedNumber(parts[1]);
+    Require(IsValidUrl(locator) == (!parts[0].empty() && port >= 1 && port <= 65535),
+            "valid exactly with a server and a TCP port");
     IsNonGopherLink(locator);
     // A server that begins with a space (after the scheme prefix) loses that
     // space when its normal form is trimmed again: the one known exception.

@@ -165,10 +165,12 @@ std::string GetUrlPart(std::string_view locator, std::string_view key)
     return parts.selector;
 }
 
+// A port that no TCP port can be makes a locator that can never be reached.
 bool IsValidUrl(std::string_view locator)
 {
     UrlParts parts = SplitUrl(locator);
-    return !parts.server.empty() && !parts.port.empty();
+    int port = RoundedNumber(parts.port);
+    return !parts.server.empty() && port >= 1 && port <= 65535;
 }
 
 std::string NormalizeUrl(std::string_view locator)
@@ -181,7 +183,10 @@ std::string NormalizeUrl(std::string_view locator)
 
 std::string LocatorHost(std::string_view host)
 {
-    if (host.find(':') == host.npos && (host.empty() || host[0] != '[')) return std::string(host);
+    bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+                     host.find_first_of("[]", 1) == host.size() - 1;
+    if (bracketed || (host.find(':') == host.npos && (host.empty() || host[0] != '[')))
+        return std::string(host);
     return "[" + std::string(host) + "]";
 }
 

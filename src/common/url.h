@@ -8,10 +8,12 @@
 // The part named by key ("server", "port", "GopherType", "Selector"; trimmed,
 // any case); any other key gives "".
 std::string GetUrlPart(std::string_view locator, std::string_view key);
+// A server, and a port that rounds to one of 1 to 65535.
 bool IsValidUrl(std::string_view locator);
 std::string NormalizeUrl(std::string_view locator);
 // A host as locators and CONNECT lines write it: an IPv6 address (it holds
-// a ":"), or a host that begins with "[", in brackets.
+// a ":"), or a host that begins with "[", in brackets; a host already in
+// one pair of brackets (a menu's "[::1]") as it is, never in two.
 std::string LocatorHost(std::string_view host);
 // A menu link to another protocol: the selector starts with "url:" or "/url:".
 bool IsNonGopherLink(std::string_view locator);

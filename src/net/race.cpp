@@ -50,7 +50,7 @@ int OpenSocket(const endpoint& where, int& code)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
     std::string port = std::to_string(where.port);
-    if (getaddrinfo(where.address.c_str(), port.c_str(), &hints, &found) != 0) {
+    if (getaddrinfo(numeric_zone(where.address).c_str(), port.c_str(), &hints, &found) != 0) {
         code = 2;
         return -1;
     }

@@ -3,6 +3,7 @@
 #include "net/resolve.h"
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -36,17 +37,6 @@ std::string HostPart(std::string host)
     return host.substr(0, host.find('/'));
 }
 
-bool IsNumeric(const std::string& text, int family)
-{
-    addrinfo hints{}, *found = nullptr;
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST;
-    if (getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0) return false;
-    freeaddrinfo(found);
-    return true;
-}
-
 address_list LookUp(const std::string& name)
 {
     addrinfo hints{}, *found = nullptr;
@@ -68,14 +58,28 @@ address_list LookUp(const std::string& name)
 
 bool is_ipv6_address(const std::string& text)
 {
-    return IsNumeric(text, AF_INET6);
+    size_t zone = text.find('%');
+    in6_addr address;
+    return inet_pton(AF_INET6, text.substr(0, zone).c_str(), &address) == 1 &&
+           (zone == text.npos || zone + 1 < text.size());
+}
+
+std::string numeric_zone(const std::string& address)
+{
+    size_t zone = address.find('%');
+    if (zone == address.npos) return address;
+    unsigned index = if_nametoindex(address.c_str() + zone + 1);
+    return index == 0 ? address : address.substr(0, zone + 1) + std::to_string(index);
 }
 
 // All bits set is how the IPv4 calls say "none": never an address to try.
+// A ":" belongs to no name, so such a text is never looked up.
 address_list resolve(const std::string& host)
 {
     if (inet_addr(host.c_str()) != INADDR_NONE || is_ipv6_address(host)) return {host};
-    address_list found = LookUp(HostPart(host));
+    std::string name = HostPart(host);
+    if (name.find(':') != name.npos) return {};
+    address_list found = LookUp(name);
     std::erase(found, "255.255.255.255");
     return interleave_families(found);
 }

@@ -18,11 +18,17 @@ constexpr int no_thread = 8;
 // Numeric texts such as "127.0.0.1" and "::1".
 using address_list = std::vector<std::string>;
 
-// An IPv6 address written without brackets, a zone ("%lo") allowed.
+// An IPv6 address written without brackets, a zone ("%lo", "%2") allowed:
+// numeric, never a name for the resolver.
 bool is_ipv6_address(const std::string& text);
+// The address with an interface name in its zone as the interface's number
+// ("fe80::1%lo": "fe80::1%1"), as the system reads a numeric address; as it
+// is when it has no zone or the zone names no interface.
+std::string numeric_zone(const std::string& address);
 // An address, IPv4 (as inet_addr reads it) or IPv6, is its own list;
 // otherwise the name, leading "http://" and anything from the first "/"
-// dropped, is looked up for both families. Empty when nothing is found.
+// dropped, is looked up for both families, unless it holds a ":", which no
+// name does. Empty when nothing is found.
 address_list resolve(const std::string& host);
 // The first IPv6 address first, then the families alternate, each keeping
 // the order the resolver gave.

@@ -1,42 +1,10 @@
-// Writing a resource to a new file, byte for byte: the bytes go to a
-// temporary file beside it, which takes the name only once written whole
-// and flushed, the directory flushed after; a failure, an interrupted
-// transfer or a signal removes it.
+// Downloading a resource into a new file, byte for byte, as its bytes
+// arrive: the file appears under its name only whole (shell/new_file).
 #pragma once
-#include <cstddef>
 #include <string>
 
+#include "shell/new_file.h"
 #include "shell/session.h"
-
-// One at a time: the program's endings know one temporary file.
-class NewFile {
-public:
-    NewFile() = default;
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-    // Removes the temporary file unless it took its name.
-    ~NewFile();
-
-    // Creates the temporary file in the directory of name: false when that
-    // cannot be done (no such directory, no permission).
-    bool create(const std::string& name);
-    bool write(const char* bytes, size_t count);
-    // Flushes and closes the file, which then takes its name unless a file
-    // of that name exists by now (that one is never replaced), and flushes
-    // the directory, so that the name too outlasts a power loss.
-    bool commit();
-    int error = 0;  // errno of the first failure
-
-private:
-    bool fail();
-    std::string name, temporary;
-    int fd = -1;
-};
-
-// Something stands under that name: a file, a directory, a FIFO, a device,
-// a symlink (dangling or not). Looked at, never opened, so no FIFO or
-// device can hold the program.
-bool FileExists(const std::string& name);
 
 enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched };
 struct SaveResult {

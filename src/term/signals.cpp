@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <vector>
 
-#include "common/unfinished.h"
+#include "common/clock.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ int WakeFds[2] = {-1, -1};
 char ResetText[256];
 volatile size_t ResetLength = 0, ResetFullLength = 0;
 volatile sig_atomic_t ScreenAddressed = 0;
+std::atomic<void (*)()> FatalHook{nullptr};
 
 // Gives the shell its settings and a usable screen; async-signal-safe.
 void GiveBackFromSignal()
@@ -42,7 +44,7 @@ void GiveBackFromSignal()
 
 void EndBySignal(int sig)
 {
-    RemoveUnfinishedFile();
+    if (void (*hook)() = FatalHook.load()) hook();
     GiveBackFromSignal();
     raise(sig);  // the handler is reset: this ends the program as the signal would
 }
@@ -64,6 +66,7 @@ void NoteResize(int)
 
 void NoteContinue(int)
 {
+    ClockContinued();
     Continued = 1;
     Wake();
 }
@@ -79,6 +82,8 @@ void Handle(int sig, void (*handler)(int), int flags)
 
 // Ctrl-Z: the shell gets its settings while the program is stopped; once
 // continued, the next wait takes the keyboard again and sends the screen.
+// Where the system drops the stop (no shell could continue a process group
+// left orphaned), the program takes the keyboard again all the same.
 void StopBySignal(int sig)
 {
     int saved_errno = errno;
@@ -89,8 +94,11 @@ void StopBySignal(int sig)
     sigemptyset(&stop);
     sigaddset(&stop, sig);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    ClockStopping();
     raise(sig);  // stopped here until continued
     Handle(sig, StopBySignal, SA_ONSTACK);
+    Continued = 1;
+    Wake();
     errno = saved_errno;
 }
 
@@ -190,6 +198,8 @@ void DrainWake()
     char drained[64];
     while (::read(WakeFds[0], drained, sizeof drained) > 0) {}
 }
+
+void OnFatalSignal(void (*hook)()) { FatalHook = hook; }
 
 // The full text is made longer only after the short one is in place, so a
 // handler never sends a text half rewritten.

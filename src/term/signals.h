@@ -1,12 +1,17 @@
 // The program's signals. One that ends the program gives the terminal back
 // first (the keyboard's settings, the reset text), Ctrl-Z stops it the same
 // way, and a resize or a continue only sets a flag and wakes the wait for a
-// key through a pipe: no handler does more.
+// key through a pipe: no handler does more. The clock (common/clock) is
+// told of each stop and continue, so that stopped time is no time waited.
 #pragma once
 #include <cstddef>
 #include <string>
 
 void InstallSignalHandlers();
+// Run first by the handler of a signal that ends the program, so what is
+// under way can leave nothing behind: async-signal-safe only. One at a
+// time; nullptr takes it away.
+void OnFatalSignal(void (*hook)());
 
 // The keyboard one key at a time without echo, until given back at the end;
 // after a stop it is taken again.

@@ -14,6 +14,7 @@ import pytest
 from fixtures.gopher_server import CloseAtOnce, GopherServer, Reset, Slow, Stall, Stream
 from fixtures.batch import FAILED, SAVED, UNRESOLVABLE, fetched, run, run_with_errors
 from fixtures.loopback import free_port
+from fixtures.saves import bytes_written
 from fixtures.screen import binary
 
 @pytest.fixture
@@ -187,7 +188,7 @@ def saving(tmp_path, port):
                              cwd=tmp_path, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     deadline = time.monotonic() + 10
-    while not any(os.path.getsize(tmp_path / n) > 0 for n in os.listdir(tmp_path)):
+    while not bytes_written(child.pid, tmp_path):
         assert time.monotonic() < deadline and child.poll() is None, "no bytes written"
         time.sleep(0.02)
     return child

@@ -12,6 +12,7 @@ import pexpect
 from fixtures.gopher_server import GopherServer, Reset, Slow, Stall, Stream
 from fixtures.screen import Program, binary
 from fixtures.loopback import Blackhole, free_port
+from fixtures.saves import bytes_written
 from screen.browsing import field_shows, press, type_field, wait_message
 
 BOX_TEXT = (14, 4)   # yellow on blue
@@ -101,7 +102,7 @@ def test_a_download_cut_by_a_reset_or_a_signal_keeps_no_file(tmp_path):
                                     "Press any key...", timeout=10)
                 else:
                     wait_message(p, "Downloading... [1.50 KiB]")
-                    assert len(os.listdir(tmp_path)) == 1  # the temporary file
+                    assert bytes_written(p.child.pid, tmp_path) > 0  # the file under way
                     p.kill(signal.SIGTERM)
                     assert p.wait_exit() == -signal.SIGTERM
                 assert os.listdir(tmp_path) == [], selector

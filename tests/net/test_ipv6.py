@@ -1,5 +1,6 @@
-# IPv6 as a user meets it: locators with a bracketed address, a menu whose
-# host field is a raw IPv6 address, a proxy on ::1 carrying an IPv6 target,
+# IPv6 as a user meets it: locators with a bracketed address (a zone in it
+# included), a menu whose host field is a raw IPv6 address or one in
+# brackets, a proxy on ::1 carrying an IPv6 target,
 # and a name with several addresses of which the first refuses or hangs
 # (the program gets an /etc/hosts of its own, where localhost is ::1 and
 # 127.0.0.1).
@@ -121,3 +122,32 @@ def test_a_name_whose_addresses_all_refuse_ends_with_the_connection_error(tmp_pa
     assert (code, got) == (1, ["Resolving..."] + BOTH_TRIED +
                            ["Network error: Failed connection"])
     assert not (tmp_path / "out").exists()
+
+
+@pytest.mark.parametrize("zoned", ["::1%lo", "::1%1"])
+def test_a_zone_in_an_ipv6_literal_reaches_the_address_unresolved(tmp_path, zoned):
+    with GopherServer({"/doc": DOC}, host="::1") as srv:
+        code, lines = run(["gopher://[%s]:%d/0/doc" % (zoned, srv.port), "--saveto=out"],
+                          tmp_path)
+    assert code == 0, lines
+    assert lines[0] == "Connecting to %s..." % zoned
+    assert lines[-1] == SAVED
+    assert (tmp_path / "out").read_bytes() == DOC
+
+
+def test_a_zone_that_names_no_interface_is_never_looked_up(tmp_path):
+    code, lines = run(["[fe80::1%%no-such-interface]:%d/0/doc" % free_port("::1"),
+                       "--saveto=out"], tmp_path)
+    assert code == 1
+    assert "Resolving..." not in lines and lines[-1].startswith("Network error: ")
+
+
+def test_a_menu_host_field_in_brackets_is_one_pair_of_brackets():
+    with GopherServer({"/doc": DOC}, host="::1") as srv:
+        srv.routes[""] = ("0Bracketed\t/doc\t[::1]\t%d\r\n.\r\n" % srv.port).encode()
+        with Program(["gopher://[::1]:%d/1" % srv.port]) as p:
+            p.wait_until(lambda p: "URL: gopher://[::1]:%d/0/doc " % srv.port in p.row(25),
+                         what="the link's locator on the status line")
+            press(p, "enter")
+            p.wait_for("reached over IPv6")
+            assert p.row(2)[3:].startswith("gopher://[::1]:%d/0/doc." % srv.port)

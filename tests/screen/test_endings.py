@@ -43,12 +43,20 @@ def test_a_fatal_signal_gives_the_terminal_back(sig):
 @pytest.mark.skipif("ASAN_OPTIONS" in os.environ,
                     reason="AddressSanitizer needs more address space than the limit")
 def test_an_allocation_failure_gives_the_terminal_back(tmp_path):
-    # The passes that convert a page of 64 MiB need more than the limit allows.
+    # The page is a little under 256 MiB, so the buffer it arrives in grows
+    # to exactly 256 MiB and no further. The limit leaves room for that
+    # buffer and as much again, more than the program needs beside it while
+    # it fetches (threads' stacks and heaps, under 200 MiB), but not for the
+    # buffer, the copy the HTML passes work on and the program itself: the
+    # conversion cannot fit.
+    units = (256 << 20) // 8 - 1
     page = tmp_path / "page"
     with open(page, "wb") as f:
-        f.write(b"<p>word " * (8 << 20))
+        f.write(b"<p>word " * units)
+    size = units * 8
+    buffer = 1 << (size - 1).bit_length()
     with GopherServer({"/h": File(str(page))}) as srv:
-        shell = run_in_shell(["127.0.0.1:%d/h/h" % srv.port], limit=300 << 20)
+        shell = run_in_shell(["127.0.0.1:%d/h/h" % srv.port], limit=buffer + size)
         try:
             before, after, code = settings_around(shell, lambda shell: None)
         finally:

@@ -1,9 +1,13 @@
 # Signals in every state a user can be in: a menu, the text reader, a dialog,
 # the quit question, a fetch under way. SIGINT, SIGTERM and SIGHUP end the
 # program and give the terminal back as it was (settings, cursor, colours);
-# SIGWINCH changes nothing and the program goes on.
+# SIGWINCH changes nothing and the program goes on. A stop (Ctrl-Z, SIGSTOP)
+# during a connect holds the program at once, and once continued the
+# connect goes on where it was.
 import os
+import select
 import signal
+import socket
 import time
 
 import pexpect
@@ -11,6 +15,7 @@ import pyte
 import pytest
 
 from fixtures.gopher_server import GopherServer, Stall
+from fixtures.screen import binary
 from screen.test_terminal import program_pid, run_in_shell
 
 MENU = (b"7Search here\t/find\t127.0.0.1\t%d\r\n0A text\t/text\t127.0.0.1\t%d\r\n"
@@ -138,3 +143,111 @@ def test_resizes_during_a_fetch_and_in_a_menu_change_nothing(site):
         assert int(shell.match.group(1)) == 0
     finally:
         shell.close(force=True)
+
+
+class SlowAccepter:
+    """A gopher server whose connects hang until `open()`: its queue of
+    handshakes is full, and nothing is accepted from it until then."""
+
+    def __init__(self, routes):
+        self.server = GopherServer(routes)
+        listener = self.server._listener
+        listener.listen(0)
+        self.port = self.server.port
+        self.fillers = []
+        while len(self.fillers) < 8:
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", self.port))
+            self.fillers.append(s)
+            if select.select([], [s], [], 0.2)[1] == []:
+                break
+
+    def open(self):
+        for s in self.fillers:
+            s.close()
+        self.server.__enter__()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for s in self.fillers:
+            s.close()
+        self.server.stop()
+
+
+DOC = {"/doc": b"Reached after the stop\r\n"}
+
+
+def state_of(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        return f.read().rsplit(")", 1)[1].split()[0]
+
+
+def wait_state(pid, state, timeout=5):
+    deadline = time.monotonic() + timeout
+    while state_of(pid) != state:
+        assert time.monotonic() < deadline, "the program is not in state " + state
+        time.sleep(0.01)
+
+
+def job_shell():
+    """An interactive bash, with job control, whose prompt is "ready> "."""
+    env = dict(os.environ, TERM="xterm-256color", PS1="ready> ", HISTFILE="/dev/null",
+               TMARTEN=binary())
+    shell = pexpect.spawn("/bin/bash", ["--norc", "--noprofile", "-i"], env=env,
+                          dimensions=(25, 80), timeout=10)
+    shell.expect(b"ready> ")
+    return shell
+
+
+def test_ctrl_z_stops_a_connect_and_fg_goes_on_with_it():
+    with SlowAccepter(DOC) as srv:
+        shell = job_shell()
+        try:
+            shell.sendline('"$TMARTEN" 127.0.0.1:%d/0/doc' % srv.port)
+            shell.expect(b"Connecting to 127.0.0.1")
+            time.sleep(0.3)
+            shell.send(b"\x1a")  # Ctrl-Z
+            shell.expect(b"Stopped")
+            shell.expect(b"ready> ")
+            assert state_of(program_pid(shell)) == "T"
+            srv.open()  # accepted while the program is stopped
+            time.sleep(1)
+            shell.sendline(b"fg")
+            shell.expect(b"Reached after the stop")
+            shell.send(b"\x1b")
+            shell.expect(b"Are you sure")
+            shell.send(b"y")
+            shell.expect(b"ready> ")
+        finally:
+            shell.close(force=True)
+
+
+def test_a_connect_stopped_by_sigstop_goes_on_when_continued(program):
+    with SlowAccepter(DOC) as srv:
+        p = program(["127.0.0.1:%d/0/doc" % srv.port])
+        p.wait_for("Connecting to 127.0.0.1")
+        time.sleep(0.3)
+        p.kill(signal.SIGSTOP)
+        wait_state(p.child.pid, "T")
+        srv.open()
+        time.sleep(1)
+        p.kill(signal.SIGCONT)
+        p.wait_for("Reached after the stop", timeout=10)
+
+
+def test_ctrl_z_that_no_shell_could_continue_leaves_the_keyboard_to_the_program(program):
+    # Started outside any job control, the program's group is orphaned: the
+    # system drops the stop, and the program must go on as before.
+    p = program()
+    p.wait_for("gopher://")
+    time.sleep(0.2)
+    p.send(b"\x1a")
+    time.sleep(0.5)
+    assert state_of(p.child.pid) != "T"
+    p.send(b"\x1b")
+    p.wait_for("Are you sure?")
+    p.send("y")
+    assert p.wait_exit() == 0

@@ -163,3 +163,36 @@ TEST(Race, PortsOutsideTheRangeAndAnEmptyListFail)
         EXPECT_EQ(RaceOver(ports, Rules(250)).result.status, 3) << port;
     }
 }
+
+// An IPv6 address with a zone is numeric: its own list, never a name for
+// the resolver, and connected to with its zone, an interface's name or
+// number. A text with a ":" that is no address is no name either.
+TEST(Zones, AnIPv6AddressWithAZoneReachesTheAddress)
+{
+    struct Case {
+        std::string host;
+        bool address;
+        chi::address_list resolved;
+    } cases[] = {
+        {"::1%lo", true, {"::1%lo"}},
+        {"fe80::1%eth0", true, {"fe80::1%eth0"}},
+        {"fe80::1%no-such-interface", true, {"fe80::1%no-such-interface"}},
+        {"::1%1", true, {"::1%1"}},
+        {"::1%", false, {}},
+        {"%lo", false, {}},
+        {"[::1]", false, {}},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(chi::is_ipv6_address(c.host), c.address) << c.host;
+        EXPECT_EQ(chi::resolve(c.host), c.resolved) << c.host;
+    }
+    Ports ports({{Answers, "::1"}});
+    int port = ports.endpoints[0].port;
+    for (const char* zoned : {"::1%lo", "::1%1"}) {
+        Ports reached({});
+        reached.endpoints.push_back({zoned, port});
+        RaceRun run = RaceOver(reached, Rules(250));
+        EXPECT_EQ(run.result.status, 0) << zoned;
+        if (run.result.fd >= 0) close(run.result.fd);
+    }
+}

@@ -26,9 +26,9 @@ TEST(Locator, SplitsValidatesAndNormalises)
         {"h: 1e3/1", "h", "1000", "1", "", true, "h:1000/1"},
         {"h:+71.0/1", "h", "71", "1", "", true, "h:71/1"},
         {"h:7.5/1", "h", "7.5", "1", "", true, "h:7.5/1"},
-        {"h:-7/1", "h", "-7", "1", "", true, "h:-7/1"},
+        {"h:-7/1", "h", "-7", "1", "", false, "h:-7/1"},
         {"h:70.000001e0", "h", "70.000001", "1", "", true, "h:70.000001/1"},
-        {"h:12345678901234567890", "h", "1.234567890123457e+19", "1", "", true,
+        {"h:12345678901234567890", "h", "1.234567890123457e+19", "1", "", false,
          "h:1.234567890123457e+19/1"},
         {"host/", "host", "70", "1", "", true, "host/1"},
         {"host", "host", "70", "1", "", true, "host/1"},
@@ -72,6 +72,46 @@ TEST(Locator, SplitsValidatesAndNormalises)
         if (c.valid) {
             EXPECT_EQ(NormalizeUrl(c.normal), c.normal);
         }
+    }
+}
+
+// A port names a TCP port once rounded; outside 1 to 65535 it names none.
+TEST(Locator, APortOutsideTheRangeOfTcpPortsIsInvalid)
+{
+    struct Case {
+        std::string port;
+        bool valid;
+    } cases[] = {
+        {"1", true},       {"65535", true},  {"1e3", true},     {"0.5", true},
+        {"65535.4", true}, {"0", true},      {"", true},        {"abc", true},
+        {"0.4", false},    {"-1", false},    {"65535.5", false}, {"65536", false},
+        {"70000", false},  {"99999", false}, {"1e999", false},  {"-0.6", false},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(IsValidUrl("h:" + c.port + "/1"), c.valid) << c.port;
+        EXPECT_EQ(IsValidUrl("[::1]:" + c.port), c.valid) << c.port;
+    }
+}
+
+// One pair of brackets around an address, never two, however the host was
+// written; the locator made with it reads back the server inside them.
+TEST(Locator, HostsAreWrittenInOnePairOfBrackets)
+{
+    struct Case {
+        std::string host, written, server;
+    } cases[] = {
+        {"host", "host", "host"},
+        {"127.0.0.1", "127.0.0.1", "127.0.0.1"},
+        {"::1", "[::1]", "::1"},
+        {"[::1]", "[::1]", "::1"},
+        {"fe80::1%eth0", "[fe80::1%eth0]", "fe80::1%eth0"},
+        {"[fe80::1%eth0]", "[fe80::1%eth0]", "fe80::1%eth0"},
+        {"[a", "[[a]", "[a"},
+        {"[[::1]]", "[[[::1]]]", ""},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(LocatorHost(c.host), c.written) << c.host;
+        EXPECT_EQ(GetUrlPart(c.written + ":7070/1", "server"), c.server) << c.host;
     }
 }
 
