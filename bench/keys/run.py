@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Bytes the terminal receives for each key, beside lynx.
 
-Both programs run on an 80x25 pseudo-terminal with TERM=xterm against a
+Both programs run on an 80x25 pseudo-terminal with TERM=xterm (or the
+terminal named by --term=) against a
 loopback gopher server holding a 1000-item menu and a 5000-line text. For
 each key the bytes written until the output has been quiet for a while are
 counted (the brackets that make a frame one update included), and the
 cells the key changed on the screen (read through a terminal emulator) are
 printed as the floor no program can go below.
 
-    bench/keys/run.py [build/tmarten]
+    bench/keys/run.py [--term=xterm] [build/tmarten]
 """
 import os
 import random
@@ -52,8 +53,8 @@ def text():
 class Run:
     """A program in the pty, its output fed to an emulator."""
 
-    def __init__(self, argv):
-        env = dict(os.environ, TERM="xterm")
+    def __init__(self, argv, term):
+        env = dict(os.environ, TERM=term)
         self.child = pexpect.spawn(argv[0], argv[1:], env=env, dimensions=(ROWS, COLS),
                                    encoding=None, timeout=LONGEST)
         self.screen = pyte.Screen(COLS, ROWS)
@@ -104,8 +105,8 @@ class Run:
         self.child.terminate(force=True)
 
 
-def measure(argv, ready, keys):
-    run = Run(argv)
+def measure(argv, term, ready, keys):
+    run = Run(argv, term)
     try:
         run.wait_for(ready)
         return [run.key(k) for k in keys]
@@ -114,7 +115,11 @@ def measure(argv, ready, keys):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build", "tmarten"))
+    args = sys.argv[1:]
+    terms = [a[len("--term="):] for a in args if a.startswith("--term=")]
+    term = terms[-1] if terms else "xterm"
+    args = [a for a in args if not a.startswith("--term=")]
+    binary = os.path.abspath(args[0] if args else os.path.join(REPO, "build", "tmarten"))
     with GopherServer({"/text": text()}) as srv:
         srv.routes["/menu"] = menu(srv.port)
         pages = [
@@ -123,9 +128,9 @@ def main():
         ]
         rows = []
         for page, path, ready, keys in pages:
-            ours = measure([binary, "127.0.0.1:%d/%s" % (srv.port, path)], ready, keys)
+            ours = measure([binary, "127.0.0.1:%d/%s" % (srv.port, path)], term, ready, keys)
             lynx = measure(["lynx", "-nopause", "gopher://127.0.0.1:%d/%s" % (srv.port, path)],
-                           ready, keys)
+                           term, ready, keys)
             seen = set()
             for k, (o, l) in zip(keys, zip(ours, lynx)):
                 name = "%s %s" % (page, k)
@@ -133,6 +138,7 @@ def main():
                     name += " (no change)"
                 seen.add(name)
                 rows.append((name, o, l))
+    print("TERM=%s" % term)
     print("%-22s %8s %8s %8s %8s %8s %10s %10s" % ("key", "cells", "lynx", "bytes", "lynx",
                                                     "ratio", "bytes/cell", "lynx"))
     per = lambda b, c: b / c if c else 0.0

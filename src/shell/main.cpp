@@ -30,7 +30,7 @@ void OpenStandardDescriptors()
 int main(int argc, char** argv)
 {
     OpenStandardDescriptors();
-    Term = StartTerminal();
+    Term = StartTerminal([] { std::exit(1); });  // no keyboard left to wait for
     PrintBanner();
     ApplyArguments(argc, argv);
     RunInteractive();

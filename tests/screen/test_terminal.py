@@ -23,10 +23,11 @@ def start_prompt(program, **kwargs):
 
 
 # term, colours of the address bar's "gopher://" and its dots: bright
-# backgrounds exist only where the terminal has 16 colours.
+# backgrounds exist only where the terminal has 16 colours; on eight the bar
+# is shown in reverse, so it stands apart from the blue work area below it.
 @pytest.mark.parametrize("term, address, dots", [
     ("xterm-256color", (15, 9), (7, 9)),
-    ("xterm", (15, 1), (7, 1)),
+    ("xterm", (9, 7), (1, 7)),
 ])
 def test_theme_colours_reach_the_screen(program, term, address, dots):
     p = start_prompt(program, term=term)
