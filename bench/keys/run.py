@@ -11,6 +11,7 @@ printed as the floor no program can go below.
 
     bench/keys/run.py [--term=xterm] [build/tmarten]
 """
+import curses
 import os
 import random
 import sys
@@ -89,20 +90,31 @@ class Run:
                 for line in range(ROWS) for c in (self.screen.buffer[line][x] for x in range(COLS))]
 
     def key(self, name):
-        # xterm's bytes in the cursor-key mode the program chose
+        # The terminal's own key string (xterm's where its description has
+        # none), in the cursor-key mode the program chose.
         application = self.raw.rfind(b"\x1b[?1h") > self.raw.rfind(b"\x1b[?1l")
-        codes = {"Down": b"\x1bOB" if application else b"\x1b[B",
-                 "Home": b"\x1bOH" if application else b"\x1b[H",
-                 "End": b"\x1bOF" if application else b"\x1b[F",
-                 "PgDn": b"\x1b[6~"}
+        code = KEYS[name]
+        if len(code) == 3 and code[:2] in (b"\x1bO", b"\x1b["):
+            code = (b"\x1bO" if application else b"\x1b[") + code[2:]
         before = self.cells()
-        self.child.send(codes[name])
+        self.child.send(code)
         sent = self.read_until_quiet()
         changed = sum(a != b for a, b in zip(before, self.cells()))
         return sent, changed
 
     def close(self):
         self.child.terminate(force=True)
+
+
+KEYS = {"Down": b"\x1bOB", "Home": b"\x1bOH", "End": b"\x1bOF", "PgDn": b"\x1b[6~"}
+
+
+def learn_keys(term):
+    """The key strings of the terminal's description, where it has them."""
+    curses.setupterm(term, os.open(os.devnull, os.O_WRONLY))
+    for name, capability in (("Down", "kcud1"), ("Home", "khome"), ("End", "kend"),
+                             ("PgDn", "knp")):
+        KEYS[name] = curses.tigetstr(capability) or KEYS[name]
 
 
 def measure(argv, term, ready, keys):
@@ -120,6 +132,7 @@ def main():
     term = terms[-1] if terms else "xterm"
     args = [a for a in args if not a.startswith("--term=")]
     binary = os.path.abspath(args[0] if args else os.path.join(REPO, "build", "tmarten"))
+    learn_keys(term)
     with GopherServer({"/text": text()}) as srv:
         srv.routes["/menu"] = menu(srv.port)
         pages = [

@@ -66,7 +66,8 @@ bool BracketsPaste(const char* name)
 // (the banner, the too-small line); from then on drawing goes into the
 // grid, whose difference each flush sends, or, where the terminal cannot be
 // addressed, the whole grid as plain lines whenever it shows something new.
-// Once given back it is a stream again.
+// Output that is no terminal stays a stream, and so does the terminal once
+// given back.
 class TtyTerminal : public Terminal {
 public:
     explicit TtyTerminal(void (*keyboard_lost)());
@@ -106,7 +107,8 @@ private:
     void send();
 
     void (*keyboard_lost)();
-    bool lines = true;  // no description to drive it: frames go out as plain lines
+    bool stream = true;  // what is written goes out as it is, moves and colours ignored
+    bool lines = true;   // no description to drive it: frames go out as plain lines
     bool addressed = false, restored = false;
     std::string lines_sent;  // the last frame sent as lines
     std::string paste_on, paste_off;  // "" where the terminal does not bracket a paste
@@ -127,7 +129,8 @@ private:
 
 TtyTerminal::TtyTerminal(void (*lost)()) : keyboard_lost(lost)
 {
-    lines = !isatty(1) || !lookUpTerminal();
+    stream = !isatty(1);
+    lines = stream || !lookUpTerminal();
     if (lines) {
         known = KnownKeySequences({});
         caps.newline_returns = OutputReturns();
@@ -236,7 +239,7 @@ void TtyTerminal::takeUpSignals()
 
 void TtyTerminal::move(int r, int c)
 {
-    if (restored || (!addressed && (r == 0 || c == 0))) return;
+    if (stream || (!addressed && (r == 0 || c == 0))) return;
     if (r < 1 || r > rows || c < 1 || c > cols) return;
     address();
     screen->move(r, c);
@@ -244,14 +247,14 @@ void TtyTerminal::move(int r, int c)
 
 void TtyTerminal::cursor(bool v)
 {
-    if (restored) return;
+    if (stream) return;
     address();
     screen->cursor(v);
 }
 
 void TtyTerminal::colors(int f, int b)
 {
-    if (restored) return;
+    if (stream) return;
     address();
     if (!caps.many_colors && !caps.setbg.empty()) FoldToEightColours(f, b);
     screen->colors(f, b);
@@ -259,20 +262,20 @@ void TtyTerminal::colors(int f, int b)
 
 void TtyTerminal::write(std::string_view text)
 {
-    if (restored || !addressed) out += text;
+    if (stream || !addressed) out += text;
     else screen->write(text);
 }
 
 void TtyTerminal::newline()
 {
-    if (restored || (lines && !addressed)) out += '\n';
+    if (stream || (lines && !addressed)) out += '\n';
     else if (!addressed) out += "\r\n";
     else screen->newline();
 }
 
 void TtyTerminal::clear()
 {
-    if (restored) return;
+    if (stream) return;
     address();
     screen->clear();
 }
@@ -377,7 +380,7 @@ void TtyTerminal::flush()
 {
     takeUpSignals();
     // Until the program has taken a new size its drawing is for the old one.
-    if (addressed && !restored && sizeTaken()) renderFrame(false);
+    if (addressed && !stream && sizeTaken()) renderFrame(false);
     send();
 }
 
@@ -434,8 +437,9 @@ void TtyTerminal::restore()
 {
     if (!restored) {
         restored = true;
-        if (addressed) renderFrame(true);
+        if (addressed && !stream) renderFrame(true);
         if (!lines) out += ShortResetText();
+        stream = true;
         SetScreenAddressed(false);
     }
     send();
