@@ -10,10 +10,10 @@ bool Padded = false;
 // A capability without its delays ("$<5>", "$<2*/>").
 std::string WithoutDelays(std::string s)
 {
-    for (size_t at; (at = s.find("$<")) != s.npos;) {
+    for (size_t at = 0; (at = s.find("$<", at)) != s.npos;) {
         size_t end = s.find_first_not_of("0123456789.*/", at + 2);
-        if (end == s.npos || s[end] != '>') break;
-        s.erase(at, end + 1 - at);
+        if (end != s.npos && s[end] == '>') s.erase(at, end + 1 - at);
+        else at += 2;
     }
     return s;
 }

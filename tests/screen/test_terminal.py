@@ -137,6 +137,17 @@ def test_no_color_draws_without_colours_and_the_selection_stays_visible(program)
         assert not any(is_colour(n) for sgr in sgr_parameters(p.output()) for n in sgr)
 
 
+def test_a_control_byte_is_one_mark_in_the_status_line_as_in_the_rows(program):
+    # A tab as a link's type byte: the status line names the link with a
+    # "?" in its place, and the help hint stays where it always is.
+    with GopherServer({"/m": b"\tTabbed\t/sel\t127.0.0.1\t70\r\n"}) as srv:
+        p = program(["127.0.0.1:%d/1/m" % srv.port])
+        p.wait_until(lambda p: "Tabbed" in p.row(4), what="the menu")
+        p.wait_until(lambda p: p.row(25).startswith(" URL: gopher://127.0.0.1/?/sel "),
+                     what="the status line")
+        assert p.row(25).endswith(" (F1 for Help) ")
+
+
 class _FrameWatch(_Screen):
     """Counts the characters drawn outside a synchronized update once the
     first one has begun."""
