@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """Bytes the terminal receives for each key, beside lynx.
 
-Both programs run on an 80x25 pseudo-terminal with TERM=xterm against a
+Both programs run on an 80x25 pseudo-terminal with TERM=xterm (or the
+terminal named by --term=) against a
 loopback gopher server holding a 1000-item menu and a 5000-line text. For
 each key the bytes written until the output has been quiet for a while are
 counted (the brackets that make a frame one update included), and the
 cells the key changed on the screen (read through a terminal emulator) are
 printed as the floor no program can go below.
 
-    bench/keys/run.py [build/tmarten]
+    bench/keys/run.py [--term=xterm] [build/tmarten]
 """
+import curses
 import os
 import random
 import sys
@@ -52,8 +54,8 @@ def text():
 class Run:
     """A program in the pty, its output fed to an emulator."""
 
-    def __init__(self, argv):
-        env = dict(os.environ, TERM="xterm")
+    def __init__(self, argv, term):
+        env = dict(os.environ, TERM=term)
         self.child = pexpect.spawn(argv[0], argv[1:], env=env, dimensions=(ROWS, COLS),
                                    encoding=None, timeout=LONGEST)
         self.screen = pyte.Screen(COLS, ROWS)
@@ -88,14 +90,14 @@ class Run:
                 for line in range(ROWS) for c in (self.screen.buffer[line][x] for x in range(COLS))]
 
     def key(self, name):
-        # xterm's bytes in the cursor-key mode the program chose
+        # The terminal's own key string (xterm's where its description has
+        # none), in the cursor-key mode the program chose.
         application = self.raw.rfind(b"\x1b[?1h") > self.raw.rfind(b"\x1b[?1l")
-        codes = {"Down": b"\x1bOB" if application else b"\x1b[B",
-                 "Home": b"\x1bOH" if application else b"\x1b[H",
-                 "End": b"\x1bOF" if application else b"\x1b[F",
-                 "PgDn": b"\x1b[6~"}
+        code = KEYS[name]
+        if len(code) == 3 and code[:2] in (b"\x1bO", b"\x1b["):
+            code = (b"\x1bO" if application else b"\x1b[") + code[2:]
         before = self.cells()
-        self.child.send(codes[name])
+        self.child.send(code)
         sent = self.read_until_quiet()
         changed = sum(a != b for a, b in zip(before, self.cells()))
         return sent, changed
@@ -104,8 +106,19 @@ class Run:
         self.child.terminate(force=True)
 
 
-def measure(argv, ready, keys):
-    run = Run(argv)
+KEYS = {"Down": b"\x1bOB", "Home": b"\x1bOH", "End": b"\x1bOF", "PgDn": b"\x1b[6~"}
+
+
+def learn_keys(term):
+    """The key strings of the terminal's description, where it has them."""
+    curses.setupterm(term, os.open(os.devnull, os.O_WRONLY))
+    for name, capability in (("Down", "kcud1"), ("Home", "khome"), ("End", "kend"),
+                             ("PgDn", "knp")):
+        KEYS[name] = curses.tigetstr(capability) or KEYS[name]
+
+
+def measure(argv, term, ready, keys):
+    run = Run(argv, term)
     try:
         run.wait_for(ready)
         return [run.key(k) for k in keys]
@@ -114,7 +127,12 @@ def measure(argv, ready, keys):
 
 
 def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(REPO, "build", "tmarten"))
+    args = sys.argv[1:]
+    terms = [a[len("--term="):] for a in args if a.startswith("--term=")]
+    term = terms[-1] if terms else "xterm"
+    args = [a for a in args if not a.startswith("--term=")]
+    binary = os.path.abspath(args[0] if args else os.path.join(REPO, "build", "tmarten"))
+    learn_keys(term)
     with GopherServer({"/text": text()}) as srv:
         srv.routes["/menu"] = menu(srv.port)
         pages = [
@@ -123,9 +141,9 @@ def main():
         ]
         rows = []
         for page, path, ready, keys in pages:
-            ours = measure([binary, "127.0.0.1:%d/%s" % (srv.port, path)], ready, keys)
+            ours = measure([binary, "127.0.0.1:%d/%s" % (srv.port, path)], term, ready, keys)
             lynx = measure(["lynx", "-nopause", "gopher://127.0.0.1:%d/%s" % (srv.port, path)],
-                           ready, keys)
+                           term, ready, keys)
             seen = set()
             for k, (o, l) in zip(keys, zip(ours, lynx)):
                 name = "%s %s" % (page, k)
@@ -133,6 +151,7 @@ def main():
                     name += " (no change)"
                 seen.add(name)
                 rows.append((name, o, l))
+    print("TERM=%s" % term)
     print("%-22s %8s %8s %8s %8s %8s %10s %10s" % ("key", "cells", "lynx", "bytes", "lynx",
                                                     "ratio", "bytes/cell", "lynx"))
     per = lambda b, c: b / c if c else 0.0

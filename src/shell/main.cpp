@@ -31,7 +31,7 @@ void OpenStandardDescriptors()
 int main(int argc, char** argv)
 {
     OpenStandardDescriptors();
-    Term = StartTerminal();
+    Term = StartTerminal([] { std::exit(1); });  // no keyboard left to wait for
     Session session;
     PrintBanner();
     ApplyArguments(session, argc, argv);

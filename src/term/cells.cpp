@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "term/width_table.h"
+
 // The bytes of the UTF-8 character at i and its code point; 0 when none
 // starts there. cut_short tells a sequence well-formed as far as text goes.
 static size_t Decode(std::string_view text, size_t i, int32_t& code, bool& cut_short)
@@ -79,12 +81,21 @@ static bool IsMarked(int32_t code)
     }
 }
 
-// The cells of one character. The medial and final Hangul jamo join the
-// syllable before them, as terminals and the C library count them.
+// The cells the C library gives a code point, -1 where it gives none.
+static int LibraryWidth(int32_t code)
+{
+    auto after = std::upper_bound(std::begin(WidthRuns), std::end(WidthRuns), char32_t(code),
+                                  [](char32_t c, const WidthRun& run) { return c < run.first; });
+    if (after == std::begin(WidthRuns) || (after - 1)->last < char32_t(code)) return 1;
+    return (after - 1)->width;
+}
+
+// The cells of one character, as the C library counts them; a character
+// it does not know yet takes what Unicode's newer tables give it.
 static int CharWidth(int32_t code)
 {
-    if ((code >= 0x1160 && code <= 0x11ff) || (code >= 0xd7b0 && code <= 0xd7ff)) return 0;
-    return utf8proc_charwidth(code);
+    int width = LibraryWidth(code);
+    return width >= 0 ? width : utf8proc_charwidth(code);
 }
 
 // An emoji presentation selector makes its character an emoji, which some
@@ -172,8 +183,9 @@ std::string CutText(std::string_view text, int cells, std::string_view mark)
 }
 
 // Emoji (those wide since Unicode 9 above all), emoji presentation,
-// everything beyond the first plane and code points not yet assigned: the
-// tables terminals ship count these differently, or newer than they know.
+// everything beyond the first plane, code points not yet assigned and
+// those the C library does not know: the tables terminals ship count these
+// differently, or newer than they know.
 bool WidthDisputed(std::string_view cell)
 {
     for (size_t i = 0; i < cell.size();) {
@@ -185,9 +197,11 @@ bool WidthDisputed(std::string_view cell)
             continue;
         }
         const utf8proc_property_t* p = utf8proc_get_property(code);
-        if (code >= 0x10000 || code == 0xfe0f || p->category == UTF8PROC_CATEGORY_CN) return true;
+        if (code >= 0x10000 || code == 0xfe0f || p->category == UTF8PROC_CATEGORY_CN ||
+            LibraryWidth(code) < 0)
+            return true;
         if (i == 0 && p->boundclass == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC &&
-            utf8proc_charwidth(code) == 2)
+            CharWidth(code) == 2)
             return true;
         i += n;
     }

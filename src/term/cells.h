@@ -1,6 +1,7 @@
 // How text is laid out in screen cells: the one measure of display width,
-// from Unicode's own tables, so no locale or terminal setting of the user
-// changes what is drawn.
+// the C library's own in C.UTF-8 (as terminals on the same system count),
+// whatever the user's locale, so no setting of the user changes what is
+// drawn.
 #pragma once
 #include <cstddef>
 #include <string>

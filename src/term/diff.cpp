@@ -158,11 +158,31 @@ void DiffScreen::render(std::string& out, bool place_cursor)
     setCursor(out, pen.visible);
 }
 
-// Attributes off and the screen cleared, in the colours of the last
-// clear where the terminal erases in colour.
+void DiffScreen::park(std::string& out)
+{
+    if (!pen.visible) moveTo(out, rows, 1);
+}
+
+std::string DiffScreen::text(int r) const
+{
+    std::string row;
+    for (int c = 1; c <= cols; ++c) row += drawn[Index(r, c, cols)].ch;
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+// The terminal put in a known state, whatever another program left (line
+// drawing, a scroll region, insert mode, attributes), and the screen
+// cleared, in the colours of the last clear where the terminal erases in
+// colour.
 void DiffScreen::startOver(std::string& out)
 {
     Emit(out, caps.me);
+    Emit(out, caps.ascii);
+    Emit(out, caps.ei);
+    if (!caps.cs.empty()) {
+        EmitGoto(out, caps.cs, 0, rows - 1);
+        term.row = term.col = 0;  // setting a region moves the cursor where terminals do not agree
+    }
     term.fg = term.bg = -1;
     term.bold = term.reverse = term.underline = false;
     Cell blank = Unknown();

@@ -37,6 +37,11 @@ public:
     // cursor is then put where drawing left it, when it is shown or
     // place_cursor asks for it.
     void render(std::string& out, bool place_cursor = false);
+    // A hidden cursor the terminal cannot hide is put out of the way, at the
+    // first cell of the last row.
+    void park(std::string& out);
+    // The characters drawn on a row, without its trailing blanks.
+    std::string text(int row) const;
 
 private:
     struct Cell {

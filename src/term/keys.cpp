@@ -52,7 +52,8 @@ static size_t ControlSequenceLength(std::string_view bytes, bool more_may_follow
     return more_may_follow ? 0 : bytes.size();
 }
 
-static size_t UnknownSequenceLength(std::string_view bytes, bool more_may_follow, std::string& key)
+static size_t UnknownSequenceLength(std::string_view bytes, bool more_may_follow, bool alone,
+                                    std::string& key)
 {
     if (bytes.size() == 1) {
         if (more_may_follow) return 0;
@@ -62,7 +63,7 @@ static size_t UnknownSequenceLength(std::string_view bytes, bool more_may_follow
     unsigned char c = bytes[1];
     if (c == '[') return ControlSequenceLength(bytes, more_may_follow);
     if (c == 'O') return WithLastByte(bytes, 2, more_may_follow);
-    if (c >= 0x20 && c < 0x7f) return 2;  // Alt with a key, which means nothing here
+    if (c >= 0x20 && c < 0x7f && alone && bytes.size() == 2) return 2;  // Alt with a key
     key = KeyEscape;
     return 1;
 }
@@ -87,7 +88,7 @@ static size_t PasteLength(std::string_view bytes, bool more_may_follow, std::str
 }
 
 size_t DecodeKey(std::string_view bytes, const std::vector<KeySequence>& known,
-                 bool more_may_follow, std::string& key)
+                 bool more_may_follow, std::string& key, bool alone)
 {
     key.clear();
     if (StartsWith(bytes, PasteStart)) return PasteLength(bytes, more_may_follow, key);
@@ -113,5 +114,5 @@ size_t DecodeKey(std::string_view bytes, const std::vector<KeySequence>& known,
     }
     if (best > 0) return best;
     if (longer && more_may_follow) return 0;
-    return UnknownSequenceLength(bytes, more_may_follow, key);
+    return UnknownSequenceLength(bytes, more_may_follow, alone, key);
 }

@@ -23,6 +23,9 @@ inline constexpr std::string_view PasteStart = "\x1b[200~", PasteEnd = "\x1b[201
 // bytes it took; key is "" for a sequence nobody knows, which is swallowed
 // whole. Returns 0 while bytes could still grow into a longer sequence and
 // more may follow; with more_may_follow false a lone Escape is the key, and
-// a paste without its end takes all the bytes.
+// a paste without its end takes all the bytes. An Escape before a printable
+// byte is Alt with that key, which means nothing here, only when the two
+// are all that arrived (alone: bytes start what arrived together); among
+// other keys it is an Escape of its own and the byte after it a key.
 size_t DecodeKey(std::string_view bytes, const std::vector<KeySequence>& known,
-                 bool more_may_follow, std::string& key);
+                 bool more_may_follow, std::string& key, bool alone = false);

@@ -5,6 +5,29 @@
 namespace {
 
 std::string* TputsTarget = nullptr;
+bool Padded = false;
+
+// A capability without its delays ("$<5>", "$<2*/>").
+std::string WithoutDelays(std::string s)
+{
+    for (size_t at = 0; (at = s.find("$<", at)) != s.npos;) {
+        size_t end = s.find_first_not_of("0123456789.*/", at + 2);
+        if (end != s.npos && s[end] == '>') s.erase(at, end + 1 - at);
+        else at += 2;
+    }
+    return s;
+}
+
+// Where the description switches character sets the ECMA-35 way (ESC ( or
+// shifting with SO and SI), ASCII is designated G0 and G0 shifted in: the
+// end of the alternate set alone (SI) keeps a G0 another program left as
+// line drawing. Elsewhere the description's own end of the alternate set.
+std::string BackToAscii()
+{
+    std::string end = Capability("ae"), both = end + Capability("as");
+    bool shifts = both.find_first_of("\x0e\x0f") != both.npos || both.find("\x1b(") != both.npos;
+    return shifts ? "\x1b(B\x0f" : end;
+}
 
 int AppendByte(int c)
 {
@@ -46,17 +69,27 @@ bool SgrParameters(std::string_view sequence, std::string& parameters)
 std::string Capability(const char* id)
 {
     const char* s = tgetstr(id, nullptr);
-    return s ? s : "";
+    if (!s) return "";
+    return Padded ? s : WithoutDelays(s);
 }
 
 int NumericCapability(const char* id) { return tgetnum(id); }
 
-bool LoadTermCaps(const char* name, TermCaps& caps)
+bool LoadTermCaps(const char* name, TermCaps& caps, bool padded)
 {
     static char entry[4096];
     if (!name || !*name || tgetent(entry, name) != 1 || !tgetflag("am")) return false;
+    Padded = padded;
     caps = ReadTermCaps();
     return !caps.cm.empty();
+}
+
+void DropColours(TermCaps& caps)
+{
+    caps.setfg.clear();
+    caps.setbg.clear();
+    caps.many_colors = caps.erases_in_color = false;
+    caps.erase.clear();
 }
 
 void Emit(std::string& out, const std::string& capability)
@@ -114,6 +147,8 @@ TermCaps ReadTermCaps()
     // A region is scrolled only where both directions can be sent.
     if (c.sf.empty() || c.sr.empty()) c.cs.clear();
     if (c.al.empty() || c.dl.empty()) c.al.clear(), c.dl.clear();
+    c.ascii = BackToAscii();
+    c.ei = Capability("ei");
     c.sgr = SpeaksSgr(c);
     return c;
 }

@@ -43,13 +43,14 @@ static size_t SentBytes(std::string_view text, size_t i, const CellSpan& span)
 // mark stands for each byte of everything else, and zero-width characters
 // with no base are left out, so the terminal takes exactly the cells
 // TextWidth counts.
-std::string SafeText(std::string_view text)
+std::string SafeText(std::string_view text, bool on_its_row)
 {
     std::string out;
     out.reserve(std::min(text.size(), size_t(4096)));
     for (size_t i = 0; i < text.size();) {
         CellSpan span = NextCell(text, i);
-        if (text[i] == '\n' || text[i] == '\t' || (!span.marked && span.width > 0))
+        bool lays_out = !on_its_row && (text[i] == '\n' || text[i] == '\t');
+        if (lays_out || (!span.marked && span.width > 0))
             AppendWithoutJoiner(out, text.substr(i, SentBytes(text, i, span)));
         else if (span.marked)
             out.append(span.bytes, '?');
@@ -69,6 +70,8 @@ void WriteText(std::string_view text, bool newline)
     Term->write(rest);
     if (newline) Term->newline();
 }
+
+void WriteRowText(std::string_view text) { Term->write(SafeText(text, true)); }
 
 void ClearScreen() { Term->clear(); }
 

@@ -82,10 +82,15 @@ void DrainKeys();
 void RepaintScreen();
 void RestoreTerminal();
 
+// Text that stays on its row (the status line, the address bar, a field):
+// a line feed and a tab are a "?" too, one cell each as TextWidth counts.
+void WriteRowText(std::string_view text);
+
 // What WriteText shows of outside bytes: every byte of a control code but the
-// line feed and the tab, of broken UTF-8 and of an invisible format
-// character (NextCell's marked spans) is shown as "?", and zero-width
-// characters with no base before them and every zero-width joiner are left
-// out, so no server can steer the terminal, reorder what it shows, or make
-// it take other cells than the drawing counts.
-std::string SafeText(std::string_view text);
+// line feed and the tab (which lay text out unless it stays on its row), of
+// broken UTF-8 and of an invisible format character (NextCell's marked
+// spans) is shown as "?", and zero-width characters with no base before
+// them and every zero-width joiner are left out, so no server can steer the
+// terminal, reorder what it shows, or make it take other cells than the
+// drawing counts.
+std::string SafeText(std::string_view text, bool on_its_row = false);

@@ -1,5 +1,5 @@
 // The real terminal behind StartTerminal: termios for the keyboard, the
-// termcap description named by TERM for drawing, plain text when the
+// termcap description named by TERM for drawing, plain lines when the
 // terminal cannot be addressed.
 #include "term/tty.h"
 
@@ -21,6 +21,7 @@
 #include "common/clock.h"
 #include "term/diff.h"
 #include "term/keys.h"
+#include "term/palette.h"
 #include "term/signals.h"
 
 namespace {
@@ -34,6 +35,25 @@ int MillisecondsUntil(double end)
     return std::max(0, int(std::ceil((end - MonotonicSeconds()) * 1000)));
 }
 
+// Whether standard output turns a line feed into CR LF itself.
+bool OutputReturns()
+{
+    struct termios output;
+    return tcgetattr(1, &output) == 0 && (output.c_oflag & OPOST) && (output.c_oflag & ONLCR);
+}
+
+// A real serial line of 9600 baud or less: the only output slow enough for
+// the description's delays to matter.
+bool SlowSerialLine()
+{
+    struct termios output;
+    const char* name = ttyname(1);
+    if (!name || std::string_view(name).substr(0, 9) == "/dev/pts/" || tcgetattr(1, &output) != 0)
+        return false;
+    speed_t speed = cfgetospeed(&output);
+    return speed != B0 && speed <= B9600;
+}
+
 // Terminals known to bracket a paste when asked to.
 bool BracketsPaste(const char* name)
 {
@@ -44,10 +64,13 @@ bool BracketsPaste(const char* name)
 
 // Until the first move or clear the terminal is written like a stream
 // (the banner, the too-small line); from then on drawing goes into the
-// grid, whose difference each flush sends.
+// grid, whose difference each flush sends, or, where the terminal cannot be
+// addressed, the whole grid as plain lines whenever it shows something new.
+// Output that is no terminal stays a stream, and so does the terminal once
+// given back.
 class TtyTerminal : public Terminal {
 public:
-    TtyTerminal();
+    explicit TtyTerminal(void (*keyboard_lost)());
 
     void size(int& c, int& r) override
     {
@@ -74,14 +97,20 @@ private:
     void prepareReset();
     void address();
     void takeUpSignals();
+    void forget();  // the terminal shows something else by now
     bool sizeTaken() const { return taken_cols == cols && taken_rows == rows; }
     bool readInput(int ms);
     bool readPaste(size_t at);
     void decodeInput();
-    void renderFrame(bool place_cursor);
+    void renderFrame(bool ending);
+    void renderLines(bool ending);
     void send();
 
-    bool plain = true, addressed = false, restored = false;
+    void (*keyboard_lost)();
+    bool stream = true;  // what is written goes out as it is, moves and colours ignored
+    bool lines = true;   // no description to drive it: frames go out as plain lines
+    bool addressed = false, restored = false;
+    std::string lines_sent;  // the last frame sent as lines
     std::string paste_on, paste_off;  // "" where the terminal does not bracket a paste
     std::string frame_on, frame_off;  // "" where it cannot hold a frame back until it is whole
     int cols = 80, rows = 25, taken_cols = 0, taken_rows = 0;
@@ -98,27 +127,30 @@ private:
     bool input_ended = false;
 };
 
-TtyTerminal::TtyTerminal()
+TtyTerminal::TtyTerminal(void (*lost)()) : keyboard_lost(lost)
 {
-    plain = !isatty(1) || !lookUpTerminal();
-    if (plain) known = KnownKeySequences({});
+    stream = !isatty(1);
+    lines = stream || !lookUpTerminal();
+    if (lines) {
+        known = KnownKeySequences({});
+        caps.newline_returns = OutputReturns();
+    }
     takeSize();
     taken_cols = cols;
     taken_rows = rows;
-    if (!plain) prepareReset();
+    if (!lines) prepareReset();
 }
 
 bool TtyTerminal::lookUpTerminal()
 {
     const char* name = getenv("TERM");
-    if (!LoadTermCaps(name, caps)) return false;
+    if (!LoadTermCaps(name, caps, SlowSerialLine())) return false;
+    if (const char* no_color = getenv("NO_COLOR"); no_color && *no_color) DropColours(caps);
     if (BracketsPaste(name)) {
         paste_on = "\x1b[?2004h", paste_off = "\x1b[?2004l";
         frame_on = "\x1b[?2026h", frame_off = "\x1b[?2026l";
     }
-    struct termios output;
-    caps.newline_returns = tcgetattr(1, &output) == 0 && (output.c_oflag & OPOST) &&
-                           (output.c_oflag & ONLCR);
+    caps.newline_returns = OutputReturns();
     learnKeys();
     return true;
 }
@@ -145,7 +177,7 @@ void TtyTerminal::takeSize()
         (ioctl(0, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0)) {
         window_cols = ws.ws_col;
         window_rows = ws.ws_row;
-    } else if (!plain && NumericCapability("co") > 0 && NumericCapability("li") > 0) {
+    } else if (!lines && NumericCapability("co") > 0 && NumericCapability("li") > 0) {
         window_cols = NumericCapability("co");
         window_rows = NumericCapability("li");
     }
@@ -174,6 +206,7 @@ void TtyTerminal::address()
     if (addressed) return;
     addressed = true;
     screen = std::make_unique<DiffScreen>(caps, cols, rows, clipped());
+    if (lines) return;
     out += paste_on;
     SetScreenAddressed(true);
 }
@@ -187,25 +220,26 @@ void TtyTerminal::takeUpSignals()
     if (TakeContinued()) {
         RetakeKeyboard();
         if (screen) {
-            screen->forget();
+            forget();
             out += paste_on;
         }
     }
-    if (!plain && TakeResized()) {  // plain text is never laid out again
+    if (TakeResized()) {
         int old_cols = window_cols, old_rows = window_rows;
         takeSize();
         if (window_cols != old_cols || window_rows != old_rows) {
             if (screen) screen->resize(cols, rows, clipped());
-            prepareReset();
+            lines_sent.clear();
+            if (!lines) prepareReset();
         } else if (screen) {
-            screen->forget();
+            forget();
         }
     }
 }
 
 void TtyTerminal::move(int r, int c)
 {
-    if (plain || (!addressed && (r == 0 || c == 0))) return;
+    if (stream || (!addressed && (r == 0 || c == 0))) return;
     if (r < 1 || r > rows || c < 1 || c > cols) return;
     address();
     screen->move(r, c);
@@ -213,34 +247,35 @@ void TtyTerminal::move(int r, int c)
 
 void TtyTerminal::cursor(bool v)
 {
-    if (plain) return;
+    if (stream) return;
     address();
     screen->cursor(v);
 }
 
 void TtyTerminal::colors(int f, int b)
 {
-    if (plain) return;
+    if (stream) return;
     address();
+    if (!caps.many_colors && !caps.setbg.empty()) FoldToEightColours(f, b);
     screen->colors(f, b);
 }
 
 void TtyTerminal::write(std::string_view text)
 {
-    if (plain || !addressed) out += text;
+    if (stream || !addressed) out += text;
     else screen->write(text);
 }
 
 void TtyTerminal::newline()
 {
-    if (plain) out += '\n';
+    if (stream || (lines && !addressed)) out += '\n';
     else if (!addressed) out += "\r\n";
     else screen->newline();
 }
 
 void TtyTerminal::clear()
 {
-    if (plain) return;
+    if (stream) return;
     address();
     screen->clear();
 }
@@ -280,11 +315,11 @@ void TtyTerminal::decodeInput()
     for (size_t at = 0; at < input.size();) {
         std::string k;
         std::string_view rest = std::string_view(input).substr(at);
-        size_t n = DecodeKey(rest, known, true, k);
+        size_t n = DecodeKey(rest, known, true, k, at == 0);
         if (n == 0) {
             bool pasting = rest.substr(0, PasteStart.size()) == PasteStart;
             if (pasting ? readPaste(at) : readInput(SequenceWaitMs)) continue;
-            n = DecodeKey(std::string_view(input).substr(at), known, false, k);
+            n = DecodeKey(std::string_view(input).substr(at), known, false, k, at == 0);
         }
         if (!k.empty()) keys.push_back(std::move(k));
         at += n;
@@ -313,7 +348,7 @@ bool TtyTerminal::wait(int ms)
         resize_pending = !sizeTaken();
         if (resize_pending) return true;
         if (input_ended) {
-            if (ms < 0) std::exit(1);  // no keyboard left to wait for
+            if (ms < 0) keyboard_lost();  // no keyboard left to wait for
             pause(left);
             return false;
         }
@@ -332,25 +367,52 @@ void TtyTerminal::pause(int ms)
 
 void TtyTerminal::repaint()
 {
-    if (screen) screen->forget();
+    if (screen) forget();
+}
+
+void TtyTerminal::forget()
+{
+    screen->forget();
+    lines_sent.clear();
 }
 
 void TtyTerminal::flush()
 {
     takeUpSignals();
     // Until the program has taken a new size its drawing is for the old one.
-    if (!plain && addressed && sizeTaken()) renderFrame(false);
+    if (addressed && !stream && sizeTaken()) renderFrame(false);
     send();
 }
 
 // A frame is one update where the terminal can hold it back until it is
-// whole; nothing drawn anew sends nothing.
-void TtyTerminal::renderFrame(bool place_cursor)
+// whole; nothing drawn anew sends nothing. At the end the cursor is left
+// where drawing ended.
+void TtyTerminal::renderFrame(bool ending)
+{
+    if (lines) return renderLines(ending);
+    std::string frame;
+    screen->render(frame, ending);
+    if (frame.empty()) return;
+    if (caps.vi.empty() && !ending) screen->park(frame);  // a cursor that cannot hide
+    out += frame_on + frame + frame_off;
+}
+
+// Every row, without its trailing blanks, ending in CR LF, so rows never
+// run together; at the end the blank rows below the last text are left
+// out, so the shell's prompt follows it.
+void TtyTerminal::renderLines(bool ending)
 {
     std::string frame;
-    screen->render(frame, place_cursor);
-    if (frame.empty()) return;
-    out += frame_on + frame + frame_off;
+    const char* line_end = caps.newline_returns ? "\n" : "\r\n";
+    size_t text_end = 0;
+    for (int r = 1; r <= rows; ++r) {
+        std::string row = screen->text(r);
+        frame += row;
+        frame += line_end;
+        if (!row.empty()) text_end = frame.size();
+    }
+    if (frame != lines_sent) out += ending ? frame.substr(0, text_end) : frame;
+    lines_sent = std::move(frame);
 }
 
 void TtyTerminal::send()
@@ -375,9 +437,9 @@ void TtyTerminal::restore()
 {
     if (!restored) {
         restored = true;
-        if (!plain && addressed) renderFrame(true);
-        if (!plain) out += ShortResetText();
-        plain = true;
+        if (addressed && !stream) renderFrame(true);
+        if (!lines) out += ShortResetText();
+        stream = true;
         SetScreenAddressed(false);
     }
     send();
@@ -390,10 +452,10 @@ void RestoreAtExit() { Tty->restore(); }
 
 }  // namespace
 
-Terminal* StartTerminal()
+Terminal* StartTerminal(void (*keyboard_lost)())
 {
     if (Tty) return Tty;
-    Tty = new TtyTerminal;
+    Tty = new TtyTerminal(keyboard_lost);
     InstallSignalHandlers();
     TakeKeyboard();
     std::atexit(RestoreAtExit);

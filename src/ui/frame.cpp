@@ -43,7 +43,7 @@ void WriteAt(int row, int col, std::string_view text)
         i += span.bytes;
     }
     MoveCursor(row, first, Cursor::Keep);
-    WriteText(shown);
+    WriteRowText(shown);
 }
 
 std::string RepeatText(std::string_view text, int n)

@@ -1,6 +1,7 @@
 # Keys that reach a line field together, as an input method commits a word
 # or a terminal that does not bracket pastes sends a paste: every one is
-# typed, in order; an Enter among them submits only as the last of them.
+# typed, in order; an Enter or an Escape among them counts only as the last
+# of them.
 from fixtures.gopher_server import GopherServer
 from screen.browsing import field_shows, press
 
@@ -52,3 +53,14 @@ def test_an_enter_inside_a_burst_is_no_key_and_one_at_its_end_submits(program):
         p.send(b" too\r")
         p.wait_for("Found")
         assert srv.requests[-1] == b"/find\tcatsdogs too\r\n"
+
+
+def test_an_escape_inside_a_burst_takes_no_letter_with_it(program):
+    with GopherServer({"/find": b"iFound\t\th\t1\r\n.\r\n"}) as srv:
+        p = open_query(program, srv, "linux")
+        p.send(b"abc\x1bxyz")
+        p.wait_until(lambda p: field_shows(p, QUERY_ROW, QUERY_COL, 36, "abcxyz"),
+                     what="every letter of the burst")
+        press(p, "enter")
+        p.wait_for("Found")
+        assert srv.requests[-1] == b"/find\tabcxyz\r\n"

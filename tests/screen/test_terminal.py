@@ -2,6 +2,7 @@
 # shows them, the keyboard given back however the program ends, and plain
 # text where no terminal can be driven.
 import os
+import re
 import signal
 import socket
 import subprocess
@@ -23,10 +24,11 @@ def start_prompt(program, **kwargs):
 
 
 # term, colours of the address bar's "gopher://" and its dots: bright
-# backgrounds exist only where the terminal has 16 colours.
+# backgrounds exist only where the terminal has 16 colours; on eight the bar
+# is shown in reverse, so it stands apart from the blue work area below it.
 @pytest.mark.parametrize("term, address, dots", [
     ("xterm-256color", (15, 9), (7, 9)),
-    ("xterm", (15, 1), (7, 1)),
+    ("xterm", (9, 7), (1, 7)),
 ])
 def test_theme_colours_reach_the_screen(program, term, address, dots):
     p = start_prompt(program, term=term)
@@ -72,6 +74,78 @@ def test_without_colours_bars_lines_and_fields_stand_out_and_the_page_does_not(p
         row = next(r for r in range(3, 25) if "Are you sure?" in p.row(r))
         col = p.row(row).index("Are you sure?") + 1
         assert reverse(row, col), "a box stands out from the page"
+
+
+def sgr_parameters(data):
+    """The numbers of every SGR sequence sent, one list a sequence."""
+    return [[int(n) for n in m.group(1).split(b";") if n] or [0]
+            for m in re.finditer(rb"\x1b\[([0-9;]*)m", data)]
+
+
+def browse_and_quit(p):
+    """Down, Up, the quit question declined, then asked again and answered."""
+    p.wait_until(lambda p: "First" in p.row(4), what="the menu")
+    for key, link in (("down", "/0/b"), ("up", "/0/a")):
+        press(p, key)
+        p.wait_until(lambda p: link in p.row(25), what="the status of %s" % link)
+    press(p, "esc")
+    p.wait_for("Are you sure?")
+    press(p, "n")
+    p.wait_until(lambda p: "Are you sure?" not in p.dump(), what="the menu again")
+    press(p, "esc")
+    p.wait_for("Are you sure?")
+    press(p, "y")
+    assert p.wait_exit() == 0
+
+
+# The descriptions' delays are for real terminals on slow lines: an emulator
+# gets none of their pad bytes, and an attribute change stays one sequence.
+@pytest.mark.parametrize("term", ["vt100", "vt220"])
+def test_no_padding_is_sent_and_each_change_of_attributes_is_one_sequence(program, term):
+    with GopherServer({"/m": MENU}) as srv:
+        p = program(["127.0.0.1:%d/1/m" % srv.port], term=term)
+        browse_and_quit(p)
+        data = p.output()
+        assert data.count(b"\0") == 0
+        assert not re.search(rb"\x1b\[[0-9;]*m\x1b\[[0-9;]*m", data), "two SGR in a row"
+
+
+def is_colour(n):
+    return 30 <= n <= 49 or 90 <= n <= 107
+
+
+# NO_COLOR set and not empty: drawn as on a terminal without colours, the
+# same texts in the same places, the selection bar in reverse video.
+def test_no_color_draws_without_colours_and_the_selection_stays_visible(program):
+    with GopherServer({"/m": MENU}) as srv:
+        shown = {}
+        for no_color in ("1", ""):
+            p = program(["127.0.0.1:%d/1/m" % srv.port], env={"NO_COLOR": no_color})
+            p.wait_until(lambda p: "First" in p.row(4) and "/0/a" in p.row(25), what="the menu")
+            shown[no_color] = [p.row(r) for r in range(1, 26)]
+            coloured = any(is_colour(n) for sgr in sgr_parameters(p.output()) for n in sgr)
+            assert coloured == (no_color == ""), no_color
+        assert shown["1"] == shown[""]
+        reverse = lambda row, col: p.screen.buffer[row - 1][col - 1].reverse
+        p = program(["127.0.0.1:%d/1/m" % srv.port], env={"NO_COLOR": "1"})
+        p.wait_until(lambda p: "First" in p.row(4) and all(reverse(4, c) for c in range(2, 80)),
+                     what="the bar in reverse video")
+        assert not any(reverse(5, c) for c in range(1, 81))
+        press(p, "down")
+        p.wait_until(lambda p: all(reverse(5, c) for c in range(2, 80)) and not reverse(4, 3),
+                     what="the bar on the second link")
+        assert not any(is_colour(n) for sgr in sgr_parameters(p.output()) for n in sgr)
+
+
+def test_a_control_byte_is_one_mark_in_the_status_line_as_in_the_rows(program):
+    # A tab as a link's type byte: the status line names the link with a
+    # "?" in its place, and the help hint stays where it always is.
+    with GopherServer({"/m": b"\tTabbed\t/sel\t127.0.0.1\t70\r\n"}) as srv:
+        p = program(["127.0.0.1:%d/1/m" % srv.port])
+        p.wait_until(lambda p: "Tabbed" in p.row(4), what="the menu")
+        p.wait_until(lambda p: p.row(25).startswith(" URL: gopher://127.0.0.1/?/sel "),
+                     what="the status line")
+        assert p.row(25).endswith(" (F1 for Help) ")
 
 
 class _FrameWatch(_Screen):
@@ -244,6 +318,34 @@ def assert_plain(data):
     assert b"\x1b" not in data and b"\x9b" not in data, data[:400]
 
 
+# Without a description each frame is written whole as plain lines, each
+# ending in CR LF, so no two rows ever run together; keys still work.
+@pytest.mark.parametrize("term", ["dumb", "no-such-terminal"])
+def test_without_a_description_each_frame_is_plain_lines(program, term):
+    with GopherServer({"/m": MENU}) as srv:
+        p = program(["127.0.0.1:%d/1/m" % srv.port], term=term)
+        p.wait_until(lambda p: b"URL: gopher://127.0.0.1/0/a" in p.output(), what="the menu")
+        press(p, "down")
+        p.wait_until(lambda p: b"URL: gopher://127.0.0.1/0/b" in p.output(), what="the second link")
+        press(p, "esc")
+        p.wait_until(lambda p: b"Are you sure?" in p.output(), what="the quit question")
+        press(p, "y")
+        assert p.wait_exit() == 0
+        data = p.output()
+        assert_plain(data)
+        lines = data.decode().split("\r\n")
+        assert all("\r" not in line and "\n" not in line and len(line) <= 80 for line in lines)
+        titles = [n for n, line in enumerate(lines) if line.strip() == "Tallowmarten v0.83"]
+        assert len(titles) >= 3
+        assert all(b - a == 25 for a, b in zip(titles, titles[1:]))
+        frames = [lines[n:n + 25] for n in titles]
+        assert frames[0][1].startswith("╔ [gopher://127.0.0.1:%d/1/m." % srv.port)
+        assert any(line.startswith("║ [TXT] First ") and line.endswith("║")
+                   for f in frames for line in f)
+        assert any(line.startswith(" URL: gopher://127.0.0.1/0/b ") for f in frames for line in f)
+        assert lines[-2:] == ["See you later!", ""]
+
+
 @pytest.mark.parametrize("term", [None, "no-such-terminal", "vt52"],
                          ids=["unset", "unknown", "no-automatic-margins"])
 def test_without_a_usable_terminal_the_program_writes_plain_text(program, term):
@@ -254,6 +356,17 @@ def test_without_a_usable_terminal_the_program_writes_plain_text(program, term):
     p.send("y")
     assert p.wait_exit() == 0
     assert_plain(p.output())
+
+
+def test_a_keyboard_that_ends_ends_the_program_with_1():
+    env = dict(os.environ, TERM="xterm-256color", TMARTEN=binary())
+    shell = pexpect.spawn("/bin/sh", ["-c", '"$TMARTEN" </dev/null; echo "ended $?"'], env=env,
+                          dimensions=(25, 80), timeout=10)
+    try:
+        shell.expect(rb"ended (\d+)")
+        assert shell.match.group(1) == b"1"
+    finally:
+        shell.close(force=True)
 
 
 def test_output_into_a_pipe_is_clean_lines():

@@ -1,17 +1,21 @@
-# In a real terminal: tmux counts some characters otherwise than the
-# program does (or draws nothing for them). A page of such characters drawn
-# over a full page of other text keeps every row in place: no cell of the
-# page before survives, the text after each character stands where it was
-# drawn, and the frame's right border stands on every row.
+# In a real terminal, tmux, read back from what its pane shows.
+# Characters tmux counts otherwise than the program does (or draws nothing
+# for them) keep every row in place; scripts whose vowel signs take cells of
+# their own fill their rows exactly; the terminal is put right whatever
+# another program left in it; fields stand apart on eight colours; a cursor
+# that cannot hide waits out of the way.
+import ctypes
+import locale
 import os
 import shutil
 import subprocess
 import time
 
+import pyte
 import pytest
 
 from fixtures.gopher_server import GopherServer
-from fixtures.screen import binary
+from fixtures.screen import _Screen, _ansi_index, _program_colour, binary
 
 COLS, ROWS = 80, 25
 
@@ -76,6 +80,10 @@ def wait_for(tmux, test, what, timeout=10):
     raise AssertionError("timed out waiting for %s\n%s" % (what, "\n".join(shown)))
 
 
+# A page of characters tmux counts otherwise, drawn over a full page of
+# other text: no cell of the page before survives, the text after each
+# character stands where it was drawn, and the frame's right border stands
+# on every row.
 def test_characters_tmux_counts_otherwise_keep_every_row_in_place(tmux):
     with GopherServer({}) as srv:
         menu, text, rows = pages(srv.port)
@@ -103,3 +111,167 @@ def test_characters_tmux_counts_otherwise_keep_every_row_in_place(tmux):
             assert not set(middle) & set("X.|║"), (n, report)
         for row in shown[2 + len(rows):24]:
             assert row.startswith("║") and row.endswith("║") and row[1:-1].strip() == "", report
+
+
+def start(tmux, command, term, before=""):
+    """The program in a pane of COLS x ROWS with TERM=term, after the shell
+    command before (what another program left in the terminal)."""
+    tmux("new-session", "-d", "-s", "t", "-x", str(COLS), "-y", str(ROWS),
+         "env", "TERM=" + term, "sh", "-c", before + "exec " + command)
+
+
+def command(srv, path):
+    return "%s 127.0.0.1:%d/%s" % (binary(), srv.port, path)
+
+
+locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
+LIBC = ctypes.CDLL("libc.so.6")
+LIBC.wcwidth.argtypes = [ctypes.c_int32]
+
+
+def cells_of(row):
+    """The cells a row of the pane takes, as the C library counts them."""
+    return sum(max(LIBC.wcwidth(ord(ch)), 0) for ch in row)
+
+
+def frame_intact(shown):
+    """The title, the address bar, both borders of every work row (or the
+    scroll bar over the right one), each of
+    these rows exactly as wide as the pane, and the status line with its
+    hint a cell before the right edge."""
+    status = shown[24].rstrip()
+    return (shown[0].strip() == "Tallowmarten v0.83" and shown[1].startswith("╔ [gopher://") and
+            shown[1].endswith("] ╗") and status.endswith(" (F1 for Help)") and
+            cells_of(status) == COLS - 1 and
+            all(row.startswith("║") and row[-1] in "║↑░↓ " for row in shown[2:24]) and
+            all(cells_of(row) == COLS for row in shown[1:24]))
+
+
+SCRIPTS = {
+    "hindi": "हिन्दी विकिपीडिया एक मुक्त ज्ञानकोश है जिसे कोई भी संपादित कर सकता है।",
+    "tamil": "தமிழ் விக்கிப்பீடியா ஒரு கட்டற்ற கலைக்களஞ்சியம் ஆகும், யாரும் தொகுக்கலாம்.",
+    "bengali": "বাংলা উইকিপিডিয়া একটি মুক্ত বিশ্বকোষ, যে কেউ এটি সম্পাদনা করতে পারেন।",
+}
+
+
+@pytest.mark.parametrize("script", sorted(SCRIPTS))
+def test_pages_in_scripts_with_spacing_vowel_signs_fill_their_rows_exactly(tmux, script):
+    # Lines longer than a row, more of them than the screen holds, and a
+    # menu whose information lines are cut at the edge.
+    page = "\r\n".join("%02d %s" % (n, SCRIPTS[script] * 2) for n in range(60)).encode()
+    with GopherServer({"/t": page}) as srv:
+        srv.routes["/"] = ("0%s\t/t\t127.0.0.1\t%d\r\n" % (SCRIPTS[script] * 2, srv.port) +
+                           "i%s\t\th\t1\r\n" % (SCRIPTS[script] * 2)).encode()
+        start(tmux, command(srv, "1/"), "tmux-256color")
+        shown = wait_for(tmux, lambda s: "[TXT]" in s[3], "the menu")
+        assert frame_intact(shown), "\n".join(shown)
+        tmux("send-keys", "-t", "t", "Enter")
+        shown = wait_for(tmux, lambda s: s[2].startswith("║00 "), "the page")
+        assert frame_intact(shown), "\n".join(shown)
+        tmux("send-keys", "-t", "t", "NPage")
+        shown = wait_for(tmux, lambda s: not s[2].startswith("║00 "), "the next page")
+        time.sleep(0.3)
+        shown = capture(tmux)
+        assert frame_intact(shown), "\n".join(shown)
+
+
+MENU = b"0First\t/t\t127.0.0.1\t70\r\n7Search\t/s\t127.0.0.1\t70\r\n"
+TEXT = "\r\n".join("line %02d of the text" % n for n in range(1, 61)).encode()
+
+
+def text_rows_right(shown, first):
+    return all(shown[r].startswith("║line %02d of the text " % (first + r - 2)) for r in range(2, 24))
+
+
+def in_line_drawing(tmux):
+    """Whether a cell of the pane is shown in the line-drawing set, which
+    tmux marks with shift-out in what it gives back."""
+    return "\x0e" in tmux("capture-pane", "-p", "-e", "-t", "t")
+
+
+# What another program may leave: the line-drawing set in G0, or shifted
+# out to it in G1, and a scroll region; the start-up puts it right, and so
+# does Ctrl-L when it comes behind the program's back.
+LEFTOVERS = {
+    "line drawing": "printf '\\033(0'",
+    "shifted out to line drawing": "printf '\\033)0\\016'",
+    "a scroll region": "printf '\\033[5;10r'",
+}
+
+
+@pytest.mark.parametrize("term", ["tmux-256color", "xterm-256color"])
+@pytest.mark.parametrize("leftover", sorted(LEFTOVERS))
+def test_the_terminal_is_put_right_at_start_and_by_ctrl_l(tmux, term, leftover):
+    with GopherServer({"/t": TEXT}) as srv:
+        later = "(sleep 1.5; %s) & " % LEFTOVERS[leftover]
+        start(tmux, command(srv, "0/t"), term, before=LEFTOVERS[leftover] + "; " + later)
+        shown = wait_for(tmux, lambda s: text_rows_right(s, 1), "the text")
+        tmux("send-keys", "-t", "t", "Down")
+        shown = wait_for(tmux, lambda s: text_rows_right(s, 2), "the text a line on")
+        assert frame_intact(shown) and not in_line_drawing(tmux), "\n".join(shown)
+        time.sleep(1.5)  # the leftover again, behind the program's back
+        tmux("send-keys", "-t", "t", "C-l")
+        time.sleep(0.3)
+        tmux("send-keys", "-t", "t", "Down")
+        shown = wait_for(tmux, lambda s: text_rows_right(s, 3), "the text another line on")
+        assert frame_intact(shown) and not in_line_drawing(tmux), "\n".join(shown)
+
+
+def pane(tmux):
+    """What the pane shows, colours included, read into an emulator."""
+    shown = tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:ROWS]
+    screen = _Screen(COLS, ROWS)
+    pyte.Stream(screen).feed("\r\n".join(shown))
+    return screen
+
+
+def background(screen, row, col):
+    ch = screen.buffer[row - 1][col - 1]
+    fg = _program_colour(_ansi_index(ch.fg), 7, ch.bold)
+    bg = _program_colour(_ansi_index(ch.bg), 0)
+    return fg if ch.reverse else bg
+
+
+@pytest.mark.parametrize("term", ["xterm", "screen"])
+def test_on_eight_colours_the_fields_stand_apart_from_what_is_around_them(tmux, term):
+    with GopherServer({"/": MENU}) as srv:
+        start(tmux, command(srv, "1/"), term)
+        wait_for(tmux, lambda s: "Search" in s[4], "the menu")
+        screen = pane(tmux)
+        assert background(screen, 2, 20) != background(screen, 3, 20), "address bar over the page"
+        tmux("send-keys", "-t", "t", "Down")
+        wait_for(tmux, lambda s: "/7/s" in s[24], "the search link")
+        tmux("send-keys", "-t", "t", "Enter")
+        shown = wait_for(tmux, lambda s: any("Enter a query..." in row for row in s), "the dialog")
+        row = next(r for r, line in enumerate(shown, 1) if "Enter a query..." in line)
+        col = shown[row - 1].index("Enter a query...") + 1
+        screen = pane(tmux)
+        box, field = background(screen, row, col), background(screen, row + 2, col)
+        assert box != field, "the query field in its box"
+        assert background(screen, row + 2, col + 35) == field, "the whole field"
+
+
+def cursor(tmux):
+    x, y = tmux("display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}").split()
+    return int(y) + 1, int(x) + 1
+
+
+def test_a_cursor_that_cannot_hide_waits_at_the_status_line_or_the_edit_point(tmux):
+    with GopherServer({"/": MENU}) as srv:
+        start(tmux, command(srv, "1/"), "vt100")
+        wait_for(tmux, lambda s: "Search" in s[4] and "URL: gopher://" in s[24], "the menu")
+        deadline = time.monotonic() + 5
+        while cursor(tmux) != (ROWS, 1) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert cursor(tmux) == (ROWS, 1)
+        tmux("send-keys", "-t", "t", "Down")
+        wait_for(tmux, lambda s: "/7/s" in s[24], "the second link")
+        time.sleep(0.3)
+        assert cursor(tmux) == (ROWS, 1)
+        tmux("send-keys", "-t", "t", "Tab")
+        time.sleep(0.3)
+        tmux("send-keys", "-t", "t", "ab")
+        typed = "127.0.0.1:%d/1/ab" % srv.port
+        wait_for(tmux, lambda s: s[1].startswith("╔ [gopher://%s." % typed), "the letters typed")
+        time.sleep(0.3)
+        assert cursor(tmux) == (2, 13 + len(typed))

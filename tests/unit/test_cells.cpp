@@ -1,6 +1,11 @@
 #include "term/cells.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <utf8proc.h>
+#include <wchar.h>
+
+#include <cstdio>
 
 TEST(TextWidth, CountsCellsNotBytes)
 {
@@ -45,6 +50,9 @@ TEST(TextWidth, CountsCellsNotBytes)
         {"extended final jamo", "\xe1\x84\x80\xe1\x85\xa1\xed\x9f\x8b", 2},
         {"lone medial jamo", "\xe1\x85\xa1", 0},
         {"zero-width non-joiner", "a\xe2\x80\x8c" "b", 2},
+        // as the C library counts: spacing vowel signs take a cell of their own
+        {"hindi", "\xe0\xa4\xb9\xe0\xa4\xbf\xe0\xa4\x82\xe0\xa4\xa6\xe0\xa5\x80", 4},
+        {"yijing hexagram", "\xe4\xb7\x80", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(TextWidth(c.text), c.width) << c.name;
 }
@@ -120,4 +128,43 @@ TEST(WidthDisputed, NamesTheCharactersTerminalsCountOtherwise)
         {"unassigned", "\xcd\xb8", true},
     };
     for (const Case& c : cases) EXPECT_EQ(WidthDisputed(c.cell), c.disputed) << c.name;
+}
+
+// Every code point takes the cells the C library's wcwidth gives it in
+// C.UTF-8, as terminals on the same system count, but two kinds it cannot
+// count for the screen.
+TEST(TextWidth, CountsEveryCodePointAsTheCLibrary)
+{
+    locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    ASSERT_NE(utf8, locale_t(0)) << "no C.UTF-8 locale";
+    locale_t before = uselocale(utf8);
+    std::vector<std::string> differing;
+    auto name = [](int32_t code) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code));
+        return std::string(hex);
+    };
+    for (int32_t code = 0; code < 0x110000; ++code) {
+        if (code >= 0xd800 && code <= 0xdfff) continue;  // surrogates have no UTF-8 form
+        utf8proc_uint8_t bytes[4];
+        std::string text(reinterpret_cast<char*>(bytes), utf8proc_encode_char(code, bytes));
+        int library = wcwidth(code);
+        // Shown as one mark a byte and never sent: control codes, invisible
+        // format characters, separators.
+        if (NextCell(text, 0).marked) continue;
+        // Not known to the library (newer than its Unicode, or unassigned):
+        // Unicode's newer tables count it, and it is written over blanks in
+        // its own cells, so no count can move the cells after it.
+        if (library < 0) {
+            if (!WidthDisputed(text)) differing.push_back(name(code) + " undisputed");
+            continue;
+        }
+        if (TextWidth(text) != library)
+            differing.push_back(name(code) + ": " + std::to_string(TextWidth(text)) + " instead of " +
+                                std::to_string(library));
+    }
+    uselocale(before);
+    freelocale(utf8);
+    differing.resize(std::min<size_t>(differing.size(), 20));
+    EXPECT_EQ(differing, std::vector<std::string>{});
 }

@@ -23,7 +23,8 @@ TermCaps Caps(const char* name)
 
 // The part of xterm the output uses: UTF-8 text with pending wrap, cursor
 // motions, colours, clearing with the current background, scroll regions,
-// line insertion and deletion, cursor visibility.
+// line insertion and deletion, cursor visibility, and the character set and
+// insert mode put back at a fresh start (ASCII and off: nothing changes).
 struct Emulator {
     struct Cell {
         std::string ch = " ";
@@ -131,6 +132,9 @@ struct Emulator {
             top = n - 1, bottom = (p.size() > 1 && p[1] ? p[1] : rows) - 1;
             row = col = 0;
             break;
+        case 'l':
+            if (p != std::vector<int>{4}) ADD_FAILURE() << "mode " << n;
+            break;
         case 'L':
         case 'M':
             if (row < top || row > bottom) break;
@@ -173,6 +177,8 @@ struct Emulator {
                 wrap = false, lineFeed(), ++i;
             } else if (c == '\b') {
                 col = std::max(0, col - 1), wrap = false, ++i;
+            } else if (c == 0x0f) {  // shift in: G0, which is ASCII here
+                ++i;
             } else if (c < 0x20) {
                 ADD_FAILURE() << "control " << int(c), ++i;
             } else {

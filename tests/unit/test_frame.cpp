@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen_test.h"
+#include "term/palette.h"
 
 TEST(RepeatText, RepeatsOrGivesNothing)
 {
@@ -110,6 +111,55 @@ TEST(DrawStatusLine, CutsOrFillsBeforeTheHelpHint)
         EXPECT_TRUE(CellsAre(screen, 25, 1, " " + c.shown + " (F1 for Help) ", 0, 3));
     }
     EXPECT_EQ(screen.spills, 0);
+}
+
+// A control byte from a server or the command line is one mark in a row of
+// its own as in every other row: a tab or a line feed moves nothing after it.
+TEST(DrawStatusLine, ShowsAControlByteAsOneMarkLikeEveryRow)
+{
+    auto& screen = UseScreen(80, 25);
+    for (std::string text : {"URL: gopher://h/\t/x", "URL: gopher://h/\n/x", "URL: gopher://h/\x01/x"}) {
+        DrawStatusLine(text);
+        std::string shown = "URL: gopher://h/?/x";
+        EXPECT_TRUE(CellsAre(screen, 25, 1, " " + shown + std::string(64 - shown.size(), ' ') +
+                                                " (F1 for Help) ", 0, 3));
+    }
+    SetFrameAddress("h/1/a\tb\nc");
+    DrawScreenFrame();
+    EXPECT_TRUE(CellsAre(screen, 2, 13, "h/1/a?b?c", 15, 9));
+    EXPECT_EQ(screen.text(2, 78, 3), "] ╗");
+    EXPECT_EQ(screen.text(3, 2, 3), "   ");
+}
+
+// On eight colours every pair drawn side by side keeps two colours, and
+// every text stands apart from its background.
+TEST(FoldToEightColours, KeepsNeighboursApart)
+{
+    struct Area {
+        const char* name;
+        int fg, bg;
+    };
+    auto folded = [](Area a) {
+        FoldToEightColours(a.fg, a.bg);
+        return a;
+    };
+    const Area work{"work area", 0, MenuBg}, box{"box", BoxTextFg, BoxBg};
+    const std::pair<Area, Area> pairs[] = {
+        {{"address", AddressFg, AddressBg}, work},
+        {{"address dots", AddressDimFg, AddressBg}, work},
+        {{"address", AddressFg, AddressBg}, {"title", TitleFg, TitleBg}},
+        {{"query field", QueryFieldFg, QueryFieldBg}, box},
+        {{"download field", DownloadFieldFg, DownloadFieldBg}, box},
+        {{"selection bar", SelectedFg, SelectedBg}, {"menu line", MenuTextFg, MenuBg}},
+        {{"scroll bar thumb", FrameBg, FrameFg}, {"scroll bar track", FrameFg, FrameBg}},
+        {{"status line", StatusFg, StatusBg}, work},
+    };
+    for (auto& [a, b] : pairs) {
+        Area x = folded(a), y = folded(b);
+        EXPECT_TRUE(x.bg >= 0 && x.bg < 8 && x.fg >= 0 && x.fg < 16) << a.name;
+        EXPECT_NE(x.bg, y.bg) << a.name << " beside the " << b.name;
+        EXPECT_NE(x.fg & 7, x.bg) << a.name << "'s text";
+    }
 }
 
 TEST(DrawScrollBar, ThumbRunsFromTopToBottomOfTheTrack)

@@ -48,7 +48,9 @@ TEST(DecodeKey, ByteSequencesBecomeKeys)
         {"a\x1b[C" "b", {"a", "b"}},
         {"\x1b[1;5A" "x", {"x"}},
         {"\x1b[24~\x1bOQ\x1b[[B", {}},
-        {"\x1bx" "y", {"y"}},
+        // an Escape among other keys is a key, and takes no letter with it
+        {"\x1bx" "y", {KeyEscape, "x", "y"}},
+        {"abc\x1bxyz", {"a", "b", "c", KeyEscape, "x", "y", "z"}},
         {"\x1b[", {}},
         {"\x1b[12\r", {KeyEnter}},
         {"\x1b\r", {KeyEscape, KeyEnter}},
@@ -56,6 +58,18 @@ TEST(DecodeKey, ByteSequencesBecomeKeys)
     };
     auto known = KnownKeySequences({});
     for (auto& c : cases) EXPECT_EQ(Keys(c.bytes, known), c.keys) << testing::PrintToString(c.bytes);
+}
+
+TEST(DecodeKey, AnEscapeAndALetterAloneAreAltWithThatKeyWhichMeansNothing)
+{
+    auto known = KnownKeySequences({});
+    std::string key;
+    EXPECT_EQ(DecodeKey("\x1bx", known, true, key, true), 2u);
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(DecodeKey("\x1bx", known, true, key, false), 1u) << "after other keys";
+    EXPECT_EQ(key, KeyEscape);
+    EXPECT_EQ(DecodeKey("\x1bxy", known, true, key, true), 1u) << "before other keys";
+    EXPECT_EQ(key, KeyEscape);
 }
 
 TEST(DecodeKey, TheTerminalsOwnKeyStringsAreKnownToo)
