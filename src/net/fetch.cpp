@@ -3,10 +3,12 @@
 #include "net/fetch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/state.h"
+#include "common/text.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
@@ -23,11 +25,10 @@ constexpr double ProgressEverySeconds = 0.33;
 // which holds the connection's receive lock.
 constexpr int64_t TakeAtMost = 1 << 20;
 
-std::string LowerCase(std::string text)
+// Escape, read from the keyboard that the watch says wakes a wait.
+chi::give_up_check EscapeOf(FetchWatch& watch)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
+    return {[&watch] { return watch.escapePressed(); }, watch.keyboard()};
 }
 
 // The cached addresses of name, its entry moved to the front; none when
@@ -64,28 +65,46 @@ void TakeIntoFileBuffer(Transfer& transfer, bool& too_large)
     FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
 }
 
-// Takes the response until the server closes the connection: into
-// FileBuffer, or through sink a piece at a time.
+// The next piece through sink, where it was received; a sink that refuses
+// interrupts the transfer. The bytes it took.
+int64_t TakeIntoSink(Transfer& transfer, const ByteSink& sink)
+{
+    chi::received_ptr piece = TakePiece(transfer);
+    if (!piece) return 0;
+    int64_t size = int64_t(piece->size());
+    if (!sink(piece->data(), piece->size())) transfer.interrupted = true;
+    transfer.connection.give_back(std::move(piece));
+    return size;
+}
+
+// The progress box at most every 0.33 seconds while the count changes: a
+// wait for bytes ends when the box is due for bytes it does not show yet.
+void ReportProgress(Transfer& transfer, int64_t received, int64_t& shown, double& last_progress)
+{
+    double since = NowSeconds() - last_progress;
+    if (received != shown && since > ProgressEverySeconds) {
+        transfer.watch.progress(received);
+        shown = received;
+        last_progress = NowSeconds();
+        since = 0;
+    }
+    transfer.wake_by = Deadline(received == shown ? HUGE_VAL : ProgressEverySeconds - since);
+}
+
 // Takes the response until the server closes the connection: into
 // FileBuffer, or through sink a piece at a time.
 FetchOutcome ReceiveResource(Transfer& transfer, const ByteSink& sink, double& last_progress)
 {
-    std::vector<char> piece(sink ? size_t(TakeAtMost) : 0);
-    int64_t received = 0;
+    int64_t received = 0, shown = -1;
     bool too_large = false;
     while (!TransferDone(transfer) && !transfer.interrupted) {
-        if (NowSeconds() - last_progress > ProgressEverySeconds) {
-            transfer.watch.progress(received);
-            last_progress = NowSeconds();
-        }
-        if (!sink) {
-            TakeIntoFileBuffer(transfer, too_large);
-            received = FileSize;
+        ReportProgress(transfer, received, shown, last_progress);
+        if (sink) {
+            received += TakeIntoSink(transfer, sink);
             continue;
         }
-        int taken = TakeArrived(transfer, piece.data(), int(piece.size()));
-        if (taken > 0 && !sink(piece.data(), size_t(taken))) transfer.interrupted = true;
-        received += taken;
+        TakeIntoFileBuffer(transfer, too_large);
+        received = FileSize;
     }
     transfer.watch.progress(received);
     if (too_large) return FetchOutcome::TooLarge;
@@ -98,9 +117,8 @@ FetchResult FetchOverNetwork(chi::socket& connection, const std::vector<std::str
                              FetchWatch& watch, const ByteSink& sink)
 {
     double last_progress = NowSeconds();
-    int status = connection.connect_to(
-        addresses, target_port, [&] { return watch.escapePressed(); },
-        [&](const std::string& address) { watch.connecting(address); });
+    int status = connection.connect_to(addresses, target_port, EscapeOf(watch),
+                                       [&](const std::string& address) { watch.connecting(address); });
     if (status == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
     if (status != 0) return {FetchOutcome::Failed, "Network error: " + chi::status_text(status), 0};
     watch.waiting(connection.peer());
@@ -124,7 +142,7 @@ int FindAddresses(const std::string& target, std::vector<std::string>& addresses
     addresses = {target};
     if (IsIPv4Address(target) || chi::is_ipv6_address(target)) return 0;
     watch.resolving();
-    return ResolveHost(target, addresses, [&] { return watch.escapePressed(); });
+    return ResolveHost(target, addresses, EscapeOf(watch));
 }
 
 }  // namespace
@@ -148,7 +166,7 @@ FetchResult FetchResource(const std::string& host, int port, const std::string& 
 }
 
 int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
-                const std::function<bool()>& give_up)
+                const chi::give_up_check& give_up)
 {
     addresses = name.empty() ? std::vector<std::string>() : CachedAddresses(name);
     if (!addresses.empty()) return 0;

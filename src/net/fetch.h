@@ -12,6 +12,7 @@
 
 #include "net/byte_array.h"
 #include "net/outcome.h"
+#include "net/resolve.h"
 
 // The last resource fetched: bytes 1 to FileSize are FileBuffer.data()[0] to
 // [FileSize - 1]; size() is the capacity, doubled when full; the bytes above
@@ -41,5 +42,5 @@ FetchResult FetchResource(const std::string& host, int port, const std::string& 
 // found; chi::gave_up when give_up said yes before the answer came;
 // chi::no_thread when the lookup could not be started.
 int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
-                const std::function<bool()>& give_up = {});
+                const chi::give_up_check& give_up = {});
 bool IsIPv4Address(const std::string& text);

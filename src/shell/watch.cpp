@@ -47,6 +47,8 @@ bool WindowWatch::escapePressed()
     return escape;
 }
 
+std::vector<int> WindowWatch::keyboard() { return KeyWakers(); }
+
 void BatchWatch::resolving() { WriteText("Resolving...", true); }
 void BatchWatch::connecting(const std::string& address) { WriteText(ConnectingText(address), true); }
 void BatchWatch::waiting(const std::string& address) { WriteText(WaitingText(address), true); }

@@ -15,6 +15,7 @@ public:
     void proxyLine(const std::string& line) override;
     void progress(int64_t bytes) override;
     bool escapePressed() override;
+    std::vector<int> keyboard() override;
 };
 
 // Batch mode: a line for each step and for the request; nothing gives up.
