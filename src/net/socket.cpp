@@ -22,12 +22,15 @@ namespace chi {
 
 namespace {
 
-// The most bytes one recv or send moves.
-constexpr int BlockBytes = 256 * 1024;
+// The most bytes one recv moves: large, so that a fast peer costs few
+// calls, here and in the sink the blocks go to.
+constexpr int BlockBytes = 1024 * 1024;
+// The most bytes one send moves, and the queue's first size.
+constexpr int SendBytes = 64 * 1024, FirstQueueBytes = 4096;
 // The receive thread waits while this many blocks are untaken, so a fast
 // server cannot make the connection hold a second copy of the resource,
 // and goes on once half of them were taken, not at each one.
-constexpr size_t MaxArrived = 4, ResumeAt = MaxArrived / 2;
+constexpr size_t MaxArrived = 2, ResumeAt = MaxArrived / 2;
 // Every block there can be (those untaken, the one being filled, the one
 // the reader holds) is kept for the next bytes, never freed and allocated
 // again.
@@ -35,6 +38,8 @@ constexpr size_t MaxSpare = MaxArrived + 2;
 // An arrival this small joins the last untaken block when it fits there, so
 // a trickle of bytes does not take a block for each.
 constexpr int MergeBytes = 16 * 1024;
+// How fill leaves a connection that neither ended nor failed.
+constexpr int StillOpen = -1;
 // A disconnect stops waiting for the queue once no byte has left for this long.
 constexpr double SendStallSeconds = 1;
 
@@ -51,7 +56,7 @@ std::string status_text(int code)
     return StatusTexts[code];
 }
 
-socket::socket() : send_queue(4096)
+socket::socket() : send_queue(FirstQueueBytes)
 {
     // Left unconnected when either is missing: connect_to says no_thread.
     if (StartThread(recv_thread, [this] { receive_loop(); }))
@@ -137,13 +142,13 @@ bool socket::queue_line(const std::string& text)
 // while a send is under way.
 void socket::send_loop()
 {
-    std::vector<char> chunk(BlockBytes);
+    std::vector<char> chunk(SendBytes);
     std::unique_lock<std::mutex> lock(send_lock);
     for (;;) {
         send_ready.wait(lock, [&] { return quit != 0 || (handle != -1 && send_end > send_start); });
         if (quit != 0) return;
         int fd = handle;
-        int n = std::min(send_end - send_start, BlockBytes);
+        int n = std::min(send_end - send_start, SendBytes);
         std::memcpy(chunk.data(), send_queue.data() + send_start, n);
         lock.unlock();
         ssize_t sent = ::send(fd, chunk.data(), n, MSG_NOSIGNAL);
@@ -171,32 +176,50 @@ void socket::send_loop()
 // recv writes straight into a block that the reader takes as it is.
 void socket::receive_loop()
 {
-    for (;;) {
-        int fd;
-        {
-            std::unique_lock<std::mutex> lock(recv_lock);
-            room_ready.wait(lock, [&] {
-                return quit != 0 || (handle != -1 && arrived.size() < MaxArrived);
-            });
-            if (quit != 0) return;
-            fd = handle;
-            if (!filling && !spare.empty()) {
-                filling = std::move(spare.back());
-                spare.pop_back();
-            }
-        }
-        if (!filling) filling.reset(new (std::nothrow) received(BlockBytes));
-        ssize_t n = filling && filling->bytes ? ::recv(fd, filling->bytes.get(), BlockBytes, 0) : -1;
-        int error = filling && filling->bytes ? errno : ENOMEM;
-        if (n < 0 && (error == EINTR || error == EAGAIN)) continue;
-        if (n <= 0) {
-            // A reset is no end of the resource: the reader must know.
-            if (n < 0) failed_with = error;
-            disconnect();
-            continue;
-        }
-        store_received(int(n));
+    for (int fd; (fd = wait_for_room()) != -1;) {
+        int got = 0;
+        int ended = fill(fd, got);
+        if (got > 0) store_received(got);
+        if (ended == StillOpen) continue;
+        // A reset is no end of the resource: the reader must know.
+        if (ended != 0) failed_with = ended;
+        disconnect();
     }
+}
+
+// The handle to receive from once there is room for another block, with a
+// spare block to fill if there is one; -1 when the thread is to end.
+int socket::wait_for_room()
+{
+    std::unique_lock<std::mutex> lock(recv_lock);
+    room_ready.wait(lock, [&] {
+        return quit != 0 || (handle != -1 && arrived.size() < MaxArrived);
+    });
+    if (quit != 0) return -1;
+    if (!filling && !spare.empty()) {
+        filling = std::move(spare.back());
+        spare.pop_back();
+    }
+    return handle;
+}
+
+// Waits for bytes, then takes what else has arrived up to a full block
+// without waiting, so a fast peer costs the reader few blocks and the sink
+// few writes. got is the bytes received; the result says how the
+// connection stands: StillOpen, 0 when the peer ended its stream, or the
+// errno of a receive that failed.
+int socket::fill(int fd, int& got)
+{
+    if (!filling) filling.reset(new (std::nothrow) received(BlockBytes));
+    if (!filling || !filling->bytes) return ENOMEM;
+    for (int flags = 0; got < BlockBytes; flags = MSG_DONTWAIT) {
+        ssize_t n = ::recv(fd, filling->bytes.get() + got, size_t(BlockBytes - got), flags);
+        if (n == 0) return 0;
+        if (n > 0) got += int(n);
+        else if (errno == EAGAIN || errno == EINTR) break;
+        else return errno;
+    }
+    return StillOpen;
 }
 
 // A large arrival is taken in the block it came in; a small one joins the

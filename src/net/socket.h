@@ -76,6 +76,8 @@ public:
 private:
     void send_loop();
     void receive_loop();
+    int wait_for_room();
+    int fill(int fd, int& got);
     void store_received(int count);
     received_ptr pop_arrived();
     void recycle(received_ptr piece);
