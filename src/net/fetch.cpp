@@ -46,13 +46,14 @@ std::vector<std::string> CachedAddresses(const std::string& name)
     return {};
 }
 
-// The next bytes into FileBuffer, doubled whenever it is full. A page past
-// ViewLimit, or beyond the memory there is, interrupts the transfer.
+// The next bytes into FileBuffer, doubled when it is full and more bytes
+// are there, never for a close. A page past ViewLimit, or beyond the
+// memory there is, interrupts the transfer.
 void TakeIntoFileBuffer(Transfer& transfer, bool& too_large)
 {
+    if (!AwaitBytes(transfer)) return;
     if (FileSize == ViewLimit) {
-        char beyond;
-        if (TakeArrived(transfer, &beyond, 1) > 0) transfer.interrupted = too_large = true;
+        transfer.interrupted = too_large = true;
         return;
     }
     if (size_t(FileSize) == FileBuffer.size() &&
@@ -62,7 +63,8 @@ void TakeIntoFileBuffer(Transfer& transfer, bool& too_large)
     }
     int room = int(std::min<int64_t>(int64_t(FileBuffer.size()) - FileSize, TakeAtMost));
     FileBuffer.prepare(size_t(FileSize), size_t(room));
-    FileSize += TakeArrived(transfer, FileBuffer.data() + FileSize, room);
+    transfer.connection.get(FileBuffer.data() + FileSize, room, -1);
+    FileSize += room;
 }
 
 // The next piece through sink, where it was received; a sink that refuses

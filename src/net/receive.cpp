@@ -7,20 +7,6 @@ namespace {
 
 constexpr double SilenceLimitSeconds = 60;
 
-// Until bytes are pending or the connection has closed (true), the user
-// asked first, or the peer has been silent too long. A key, a signal or
-// wake_by only ends one sleep.
-bool AwaitArrival(Transfer& transfer)
-{
-    chi::socket& connection = transfer.connection;
-    Deadline until(std::min(transfer.silence.left(), transfer.wake_by.left()));
-    bool arrived = connection.wait(transfer.watch.keyboard(), until);
-    if (transfer.watch.escapePressed()) transfer.interrupted = true;
-    if (connection.pending() > 0) transfer.silence = Deadline(SilenceLimitSeconds);
-    else if (!connection.closed() && transfer.silence.passed()) transfer.interrupted = true;
-    return arrived && !transfer.interrupted;
-}
-
 }  // namespace
 
 Transfer::Transfer(chi::socket& over, FetchWatch& told)
@@ -28,9 +14,21 @@ Transfer::Transfer(chi::socket& over, FetchWatch& told)
 {
 }
 
+// A key, a signal or wake_by ends only one sleep.
+bool AwaitBytes(Transfer& transfer)
+{
+    chi::socket& connection = transfer.connection;
+    Deadline until(std::min(transfer.silence.left(), transfer.wake_by.left()));
+    connection.wait(transfer.watch.keyboard(), until);
+    if (transfer.watch.escapePressed()) transfer.interrupted = true;
+    if (connection.pending() > 0) transfer.silence = Deadline(SilenceLimitSeconds);
+    else if (!connection.closed() && transfer.silence.passed()) transfer.interrupted = true;
+    return connection.pending() > 0 && !transfer.interrupted;
+}
+
 int TakeArrived(Transfer& transfer, char* destination, int count)
 {
-    if (!AwaitArrival(transfer)) return 0;
+    if (!AwaitBytes(transfer)) return 0;
     int taken = count;
     transfer.connection.get(destination, taken, -1);
     return taken;
@@ -38,7 +36,7 @@ int TakeArrived(Transfer& transfer, char* destination, int count)
 
 chi::received_ptr TakePiece(Transfer& transfer)
 {
-    return AwaitArrival(transfer) ? transfer.connection.take() : nullptr;
+    return AwaitBytes(transfer) ? transfer.connection.take() : nullptr;
 }
 
 bool TransferDone(Transfer& transfer)

@@ -17,6 +17,10 @@ struct Transfer {
     bool interrupted = false;
 };
 
+// Waits for bytes as above: true once some are pending; false when the
+// connection closed with none, the transfer was interrupted, or the sleep
+// ended for a key, a signal or wake_by.
+bool AwaitBytes(Transfer& transfer);
 // Takes up to count bytes into destination once some are pending, waiting
 // for them as above; returns the number taken (0: none yet, or the
 // transfer ended).

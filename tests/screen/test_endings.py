@@ -48,7 +48,7 @@ def test_an_allocation_failure_gives_the_terminal_back(tmp_path):
     with open(page, "wb") as f:
         f.write(b"<p>word " * (8 << 20))
     with GopherServer({"/h": File(str(page))}) as srv:
-        shell = run_in_shell(["127.0.0.1:%d/h/h" % srv.port], limit=300 << 20)
+        shell = run_in_shell(["127.0.0.1:%d/h/h" % srv.port], limit=250 << 20)
         try:
             before, after, code = settings_around(shell, lambda shell: None)
         finally:
