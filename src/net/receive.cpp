@@ -14,7 +14,6 @@ Transfer::Transfer(chi::socket& over, FetchWatch& told)
 {
 }
 
-// A key, a signal or wake_by ends only one sleep.
 bool AwaitBytes(Transfer& transfer)
 {
     chi::socket& connection = transfer.connection;
