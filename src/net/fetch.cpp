@@ -3,9 +3,11 @@
 #include "net/fetch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "common/clock.h"
+#include "common/text.h"
 #include "net/proxy.h"
 #include "net/receive.h"
 #include "net/socket.h"
@@ -20,11 +22,10 @@ constexpr double ProgressEverySeconds = 0.33;
 // which holds the connection's receive lock.
 constexpr int64_t TakeAtMost = 1 << 20;
 
-std::string LowerCase(std::string text)
+// Escape, read from the keyboard that the watch says wakes a wait.
+chi::give_up_check EscapeOf(FetchWatch& watch)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
+    return {[&watch] { return watch.escapePressed(); }, watch.keyboard()};
 }
 
 // The cached addresses of name, its entry moved to the front; none when
@@ -42,13 +43,14 @@ std::vector<std::string> CachedAddresses(const std::string& name)
     return {};
 }
 
-// The next bytes into the page, doubled whenever it is full. A page past
-// ViewLimit, or beyond the memory there is, interrupts the transfer.
+// The next bytes into the page, doubled when it is full and more bytes
+// are there, never for a close. A page past ViewLimit, or beyond the
+// memory there is, interrupts the transfer.
 void TakeIntoPage(Transfer& transfer, ByteArray& page, int64_t& size, bool& too_large)
 {
+    if (!AwaitBytes(transfer)) return;
     if (size == ViewLimit) {
-        char beyond;
-        if (TakeArrived(transfer, &beyond, 1) > 0) transfer.interrupted = too_large = true;
+        transfer.interrupted = too_large = true;
         return;
     }
     if (size_t(size) == page.size() &&
@@ -58,30 +60,50 @@ void TakeIntoPage(Transfer& transfer, ByteArray& page, int64_t& size, bool& too_
     }
     int room = int(std::min<int64_t>(int64_t(page.size()) - size, TakeAtMost));
     page.prepare(size_t(size), size_t(room));
-    size += TakeArrived(transfer, page.data() + size, room);
+    transfer.connection.get(page.data() + size, room, -1);
+    size += room;
+}
+
+// The next piece through sink, where it was received; a sink that refuses
+// interrupts the transfer. The bytes it took.
+int64_t TakeIntoSink(Transfer& transfer, const ByteSink& sink)
+{
+    chi::received_ptr piece = TakePiece(transfer);
+    if (!piece) return 0;
+    int64_t size = int64_t(piece->size());
+    if (!sink(piece->data(), piece->size())) transfer.interrupted = true;
+    transfer.connection.give_back(std::move(piece));
+    return size;
+}
+
+// The progress box at most every 0.33 seconds while the count changes: a
+// wait for bytes ends when the box is due for bytes it does not show yet.
+void ReportProgress(Transfer& transfer, int64_t received, int64_t& shown, double& last_progress)
+{
+    double since = NowSeconds() - last_progress;
+    if (received != shown && since > ProgressEverySeconds) {
+        transfer.watch.progress(received);
+        shown = received;
+        last_progress = NowSeconds();
+        since = 0;
+    }
+    transfer.wake_by = Deadline(received == shown ? HUGE_VAL : ProgressEverySeconds - since);
 }
 
 // Takes the response until the server closes the connection: into the
 // page, or through the sink a piece at a time.
 FetchOutcome ReceiveResource(Transfer& transfer, const FetchTarget& into, double& last_progress)
 {
-    const ByteSink& sink = into.sink;
-    std::vector<char> piece(sink ? size_t(TakeAtMost) : 0);
-    int64_t received = 0;
+    int64_t received = 0, shown = -1;
     bool too_large = false;
     while (!TransferDone(transfer) && !transfer.interrupted) {
-        if (NowSeconds() - last_progress > ProgressEverySeconds) {
-            transfer.watch.progress(received);
-            last_progress = NowSeconds();
-        }
-        if (!sink) {
-            TakeIntoPage(transfer, *into.bytes, *into.size, too_large);
-            received = *into.size;
+        ReportProgress(transfer, received, shown, last_progress);
+        if (into.sink) {
+            received += TakeIntoSink(transfer, into.sink);
             continue;
         }
-        int taken = TakeArrived(transfer, piece.data(), int(piece.size()));
-        if (taken > 0 && !sink(piece.data(), size_t(taken))) transfer.interrupted = true;
-        received += taken;
+        TakeIntoPage(transfer, *into.bytes, *into.size, too_large);
+        received = *into.size;
     }
     transfer.watch.progress(received);
     if (too_large) return FetchOutcome::TooLarge;
@@ -103,9 +125,8 @@ FetchResult FetchOverNetwork(chi::socket& connection, const std::vector<std::str
     double last_progress = NowSeconds();
     const ProxySettings& proxy = request.proxy;
     int target_port = proxy.host.empty() ? request.port : proxy.port;
-    int status = connection.connect_to(
-        addresses, target_port, [&] { return watch.escapePressed(); },
-        [&](const std::string& address) { watch.connecting(address); });
+    int status = connection.connect_to(addresses, target_port, EscapeOf(watch),
+                                       [&](const std::string& address) { watch.connecting(address); });
     if (status == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
     if (status != 0) return {FetchOutcome::Failed, "Network error: " + chi::status_text(status), 0};
     watch.waiting(connection.peer());
@@ -131,7 +152,7 @@ int FindAddresses(const std::string& target, std::vector<std::string>& addresses
     addresses = {target};
     if (IsIPv4Address(target) || chi::is_ipv6_address(target)) return 0;
     watch.resolving();
-    return ResolveHost(target, addresses, [&] { return watch.escapePressed(); });
+    return ResolveHost(target, addresses, EscapeOf(watch));
 }
 
 }  // namespace
@@ -157,7 +178,7 @@ FetchResult FetchResource(const std::string& host, int port, const std::string& 
 }
 
 int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
-                const std::function<bool()>& give_up)
+                const chi::give_up_check& give_up)
 {
     addresses = name.empty() ? std::vector<std::string>() : CachedAddresses(name);
     if (!addresses.empty()) return 0;

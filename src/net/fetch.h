@@ -13,6 +13,7 @@
 
 #include "net/byte_array.h"
 #include "net/outcome.h"
+#include "net/resolve.h"
 
 // The proxy a fetch goes through, as the command line gave it.
 struct ProxySettings {
@@ -54,5 +55,5 @@ FetchResult FetchResource(const std::string& host, int port, const std::string& 
 // found; chi::gave_up when give_up said yes before the answer came;
 // chi::no_thread when the lookup could not be started.
 int ResolveHost(const std::string& name, std::vector<std::string>& addresses,
-                const std::function<bool()>& give_up = {});
+                const chi::give_up_check& give_up = {});
 bool IsIPv4Address(const std::string& text);

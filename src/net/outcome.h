@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class FetchOutcome {
     Done,         // the server closed the connection: the whole resource arrived
@@ -35,4 +36,7 @@ public:
     virtual void progress(int64_t /*bytes*/) {}
     // Escape was pressed since the last look.
     virtual bool escapePressed() { return false; }
+    // Descriptors that turn readable when a key arrives (or something else
+    // escapePressed reads away): a wait sleeps on them and then asks.
+    virtual std::vector<int> keyboard() { return {}; }
 };

@@ -1,5 +1,6 @@
 // The connection race: non-blocking connects to a list of endpoints, watched
-// together with poll on the caller's thread.
+// together with the keyboard in one poll on the caller's thread, which
+// sleeps until an attempt ends, a key arrives or the next start is due.
 #include "net/race.h"
 
 #include <fcntl.h>
@@ -10,16 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
+
+#include "common/clock.h"
 
 namespace chi {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using Ms = std::chrono::milliseconds;
-
-constexpr int GiveUpSliceMs = 100;
 
 struct Attempt {
     int fd;
@@ -33,7 +30,7 @@ struct Race {
     const race_rules& rules;
     std::vector<Attempt> running;
     int next = 0;
-    Clock::time_point next_start = Clock::now();
+    Deadline next_start{0};
     race_result result;
     bool connect_tried = false;
 };
@@ -91,16 +88,16 @@ void StartNext(Race& race)
         return;
     }
     race.running.push_back({fd, index});
-    race.next_start = Clock::now() + Ms(race.rules.stagger_ms);
+    race.next_start = Deadline(race.rules.stagger_ms / 1000.0);
 }
 
-// One look at the running attempts, waiting at most wait_ms: a finished one
-// wins or drops out.
+// One look at the running attempts, asleep until one ends, a key arrives
+// or wait_ms pass: a finished one wins or drops out.
 void WatchRunning(Race& race, int wait_ms)
 {
     std::vector<pollfd> watch;
     for (const Attempt& a : race.running) watch.push_back({a.fd, POLLOUT, 0});
-    if (poll(watch.data(), watch.size(), wait_ms) <= 0) return;
+    if (sleep_on(watch, race.rules.give_up.wake_on, wait_ms) <= 0) return;
     std::vector<Attempt> still;
     for (size_t i = 0; i < watch.size(); ++i) {
         const Attempt& a = race.running[i];
@@ -112,16 +109,10 @@ void WatchRunning(Race& race, int wait_ms)
             Win(race, a.fd, a.index);
         } else {
             close(a.fd);
-            race.next_start = Clock::now();
+            race.next_start = Deadline(0);
         }
     }
     race.running = still;
-}
-
-int MsUntil(Clock::time_point when)
-{
-    auto left = std::chrono::duration_cast<Ms>(when - Clock::now()).count();
-    return int(std::clamp<long long>(left, 0, GiveUpSliceMs));
 }
 
 }  // namespace
@@ -130,17 +121,18 @@ race_result race_connections(const std::vector<endpoint>& endpoints, const race_
 {
     Race race(endpoints, rules);
     race.result.status = endpoints.empty() ? 2 : 3;
-    auto deadline = Clock::now() + Ms(rules.limit_ms);
+    Deadline deadline(rules.limit_ms / 1000.0);
     while (race.result.fd < 0) {
         bool more = race.next < int(endpoints.size());
-        if (more && (race.running.empty() || Clock::now() >= race.next_start)) {
+        if (more && (race.running.empty() || race.next_start.passed())) {
             StartNext(race);
             continue;
         }
-        if (race.running.empty() || Clock::now() >= deadline) break;
-        WatchRunning(race, std::min(MsUntil(deadline), more ? MsUntil(race.next_start)
-                                                               : GiveUpSliceMs));
-        if (race.result.fd < 0 && rules.give_up && rules.give_up()) {
+        if (race.running.empty() || deadline.passed()) break;
+        int wait_ms = deadline.waitMs(rules.limit_ms);
+        if (more) wait_ms = std::min(wait_ms, race.next_start.waitMs(rules.limit_ms));
+        WatchRunning(race, wait_ms);
+        if (race.result.fd < 0 && rules.give_up()) {
             race.result.status = gave_up;
             break;
         }

@@ -1,31 +1,41 @@
 #include "net/receive.h"
 
-#include "common/clock.h"
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
-// Short enough that Escape is seen at once, long enough to cost nothing.
-constexpr int SliceMs = 100;
 constexpr double SilenceLimitSeconds = 60;
 
 }  // namespace
 
-// The silence is measured on the monotonic clock itself, never on one a
-// test put in its place: a silent peer must always come to an end.
 Transfer::Transfer(chi::socket& over, FetchWatch& told)
-    : connection(over), watch(told), last_arrival(MonotonicSeconds())
+    : connection(over), watch(told), silence(SilenceLimitSeconds), wake_by(HUGE_VAL)
 {
+}
+
+bool AwaitBytes(Transfer& transfer)
+{
+    chi::socket& connection = transfer.connection;
+    Deadline until(std::min(transfer.silence.left(), transfer.wake_by.left()));
+    connection.wait(transfer.watch.keyboard(), until);
+    if (transfer.watch.escapePressed()) transfer.interrupted = true;
+    if (connection.pending() > 0) transfer.silence = Deadline(SilenceLimitSeconds);
+    else if (!connection.closed() && transfer.silence.passed()) transfer.interrupted = true;
+    return connection.pending() > 0 && !transfer.interrupted;
 }
 
 int TakeArrived(Transfer& transfer, char* destination, int count)
 {
+    if (!AwaitBytes(transfer)) return 0;
     int taken = count;
-    transfer.connection.get(destination, taken, SliceMs, false);
-    double now = MonotonicSeconds();
-    if (taken > 0) transfer.last_arrival = now;
-    else if (now - transfer.last_arrival >= SilenceLimitSeconds) transfer.interrupted = true;
-    if (transfer.watch.escapePressed()) transfer.interrupted = true;
+    transfer.connection.get(destination, taken, -1);
     return taken;
+}
+
+chi::received_ptr TakePiece(Transfer& transfer)
+{
+    return AwaitBytes(transfer) ? transfer.connection.take() : nullptr;
 }
 
 bool TransferDone(Transfer& transfer)

@@ -5,27 +5,33 @@
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netdb.h>
-#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
+#include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
+
+#include "common/thread.h"
 
 namespace chi {
 
 namespace {
 
-constexpr int GiveUpSliceMs = 100;
-
 // A lookup that its waiter may leave: the thread keeps the job alive.
+// done_fd turns readable when the addresses are there.
 struct Lookup {
+    Lookup() : done_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~Lookup()
+    {
+        if (done_fd >= 0) close(done_fd);
+    }
+    const int done_fd;
     std::mutex lock;
-    std::condition_variable done_signal;
     bool done = false;
     address_list addresses;
 };
@@ -95,35 +101,39 @@ address_list interleave_families(const address_list& addresses)
     return both;
 }
 
+int sleep_on(std::vector<pollfd>& watch, const std::vector<int>& also, int ms)
+{
+    size_t own = watch.size();
+    for (int fd : also) watch.push_back({fd, POLLIN, 0});
+    int ready = poll(watch.data(), nfds_t(watch.size()), ms);
+    watch.resize(own);
+    return ready < 0 && errno == EINTR ? 0 : ready;
+}
+
 int resolve_unless(const std::string& host, const give_up_check& give_up,
                    address_list& addresses)
 {
     auto lookup = std::make_shared<Lookup>();
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    bool started = true;
-    try {
-        std::thread([lookup, host] {
+    std::thread worker;
+    if (lookup->done_fd < 0 || !StartThread(worker, [lookup, host] {
             address_list found = resolve(host);
-            std::lock_guard<std::mutex> hold(lookup->lock);
-            lookup->addresses = std::move(found);
-            lookup->done = true;
-            lookup->done_signal.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        started = false;
+            {
+                std::lock_guard<std::mutex> hold(lookup->lock);
+                lookup->addresses = std::move(found);
+                lookup->done = true;
+            }
+            uint64_t one = 1;
+            (void)!write(lookup->done_fd, &one, sizeof one);
+        }))
+        return no_thread;
+    worker.detach();
+    for (std::vector<pollfd> watch;;) {
+        watch = {{lookup->done_fd, POLLIN, 0}};
+        sleep_on(watch, give_up.wake_on, -1);
+        if (watch[0].revents != 0 || give_up()) break;
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (!started) return no_thread;
-    std::unique_lock<std::mutex> hold(lookup->lock);
-    while (!lookup->done_signal.wait_for(hold, std::chrono::milliseconds(GiveUpSliceMs),
-                                         [&] { return lookup->done; })) {
-        hold.unlock();
-        bool leave = give_up && give_up();
-        hold.lock();
-        if (leave && !lookup->done) return gave_up;
-    }
+    std::lock_guard<std::mutex> hold(lookup->lock);
+    if (!lookup->done) return gave_up;
     addresses = lookup->addresses;
     return addresses.empty() ? 2 : 0;
 }

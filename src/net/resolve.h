@@ -1,15 +1,23 @@
 // From a host text to the addresses a connection tries, in the order it
 // tries them, and the lookup that the user may give up on.
 #pragma once
+#include <poll.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace chi {
 
-// Asked every tenth of a second while a lookup or a connect waits: true
-// abandons the wait.
-using give_up_check = std::function<bool()>;
+// How a wait learns that the user gave it up. It sleeps on its own work and
+// on wake_on (the keyboard), never on a timer; whenever it wakes, ask is
+// asked, and true abandons the wait. ask reads what made its descriptors
+// readable, so that they are quiet again.
+struct give_up_check {
+    std::function<bool()> ask;
+    std::vector<int> wake_on;
+    bool operator()() const { return ask && ask(); }
+};
 // Codes beside connect_to's 0 to 4, with no text of their own: give_up said
 // yes first; a thread the work needs could not be started.
 constexpr int gave_up = 7;
@@ -33,8 +41,12 @@ address_list resolve(const std::string& host);
 // The first IPv6 address first, then the families alternate, each keeping
 // the order the resolver gave.
 address_list interleave_families(const address_list& addresses);
-// resolve on a thread of its own, so that give_up (if any) is asked while
-// the resolver takes its time: 0 found, 2 nothing found, gave_up (the
+// poll on watch and, after it, on also for reading, at most ms (-1: no
+// limit): the result of poll, which leaves its revents in watch; a signal
+// that ends the sleep is a wake like any other (0), never a failure.
+int sleep_on(std::vector<pollfd>& watch, const std::vector<int>& also, int ms);
+// resolve on a thread of its own, so that give_up is asked while the
+// resolver takes its time: 0 found, 2 nothing found, gave_up (the
 // lookup then ends unseen) or no_thread.
 int resolve_unless(const std::string& host, const give_up_check& give_up,
                    address_list& addresses);

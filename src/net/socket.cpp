@@ -1,53 +1,52 @@
-// chi::socket: the connection's two threads, its buffers and the reads the
-// fetch and the proxy tunnel make on it.
+// chi::socket: the connection's two threads, its blocks of received bytes
+// and the reads the fetch and the proxy tunnel make on it.
 #include "net/socket.h"
 
-#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <iterator>
-#include <memory>
-#include <string_view>
-#include <system_error>
+#include <new>
 
+#include "common/thread.h"
 #include "net/race.h"
 
 namespace chi {
 
 namespace {
 
-constexpr int InitialCapacity = 4096;
-constexpr int ChunkBytes = 256 * 1024;  // most bytes moved per recv or send
-// The receive thread waits while this much is unread, so a fast server
-// cannot make the buffer hold a second copy of the resource.
-constexpr int UnreadLimit = 1024 * 1024;
+// The most bytes one recv moves: large, so that a fast peer costs few
+// calls, here and in the sink the blocks go to.
+constexpr int BlockBytes = 1024 * 1024;
+// The most bytes one send moves, and the queue's first size.
+constexpr int SendBytes = 64 * 1024, FirstQueueBytes = 4096;
+// The receive thread waits while this many blocks are untaken, so a fast
+// server cannot make the connection hold a second copy of the resource,
+// and goes on once half of them were taken, not at each one.
+constexpr size_t MaxArrived = 2, ResumeAt = MaxArrived / 2;
+// Every block there can be (those untaken, the one being filled, the one
+// the reader holds) is kept for the next bytes, never freed and allocated
+// again.
+constexpr size_t MaxSpare = MaxArrived + 2;
+// An arrival this small joins the last untaken block when it fits there, so
+// a trickle of bytes does not take a block for each.
+constexpr int MergeBytes = 16 * 1024;
+// How fill leaves a connection that neither ended nor failed.
+constexpr int StillOpen = -1;
 // A disconnect stops waiting for the queue once no byte has left for this long.
-constexpr auto SendStallLimit = std::chrono::milliseconds(1000);
+constexpr double SendStallSeconds = 1;
 
 const char* const StatusTexts[] = {
-    "No error",           "Failed initialization", "Failed to resolve host",
-    "Failed connection",  "Failed to reuse socket", "Failed to bind socket",
-    "Failed listening",
+    "No error",          "Failed initialization", "Failed to resolve host",
+    "Failed connection", "Failed to reuse socket",
 };
-
-// Where in arrived the first delimiter of text + arrived ends (npos: none),
-// text holding none. Only its last delimiter length - 1 bytes can start one.
-size_t DelimiterEnd(std::string_view text, std::string_view arrived, std::string_view delimiter)
-{
-    if (delimiter.empty()) return 0;
-    size_t tail = std::min(text.size(), delimiter.size() - 1);
-    std::string bridge(text.substr(text.size() - tail));
-    bridge.append(arrived.substr(0, delimiter.size() - 1));
-    size_t found = bridge.find(delimiter);
-    if (found != std::string::npos) return found + delimiter.size() - tail;
-    found = arrived.find(delimiter);
-    return found == std::string_view::npos ? found : found + delimiter.size();
-}
 
 }  // namespace
 
@@ -57,20 +56,11 @@ std::string status_text(int code)
     return StatusTexts[code];
 }
 
-socket::socket() : send_queue(InitialCapacity), recv_buffer(InitialCapacity)
+socket::socket() : send_queue(FirstQueueBytes)
 {
-    // Signals are for the main thread: its handlers must not land here, and a
-    // recv must not end early because of one.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
-    try {
-        recv_thread = std::thread(&socket::receive_loop, this);
-        send_thread = std::thread(&socket::send_loop, this);
-    } catch (const std::system_error&) {
-        // Left unconnected: connect_to says no_thread.
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    // Left unconnected when either is missing: connect_to says no_thread.
+    if (StartThread(recv_thread, [this] { receive_loop(); }))
+        StartThread(send_thread, [this] { send_loop(); });
 }
 
 socket::~socket()
@@ -78,17 +68,13 @@ socket::~socket()
     disconnect();
     quit = -1;
     { std::lock_guard<std::mutex> lock(recv_lock); }
-    recv_ready.notify_all();
+    room_ready.notify_all();
     { std::lock_guard<std::mutex> lock(send_lock); }
     send_ready.notify_all();
     if (recv_thread.joinable()) recv_thread.join();
     if (send_thread.joinable()) send_thread.join();
     if (owned_handle != -1) close(owned_handle);
-}
-
-int socket::connect_to(const std::string& host, int port, const give_up_check& give_up)
-{
-    return connect_to(address_list{host}, port, give_up);
+    if (arrival_fd >= 0) close(arrival_fd);
 }
 
 int socket::connect_to(const address_list& hosts, int port, const give_up_check& give_up,
@@ -104,6 +90,12 @@ int socket::connect_to(const address_list& hosts, int port, const give_up_check&
     if (attempting) rules.attempting = [&](const endpoint& e) { attempting(e.address); };
     race_result race = race_connections(endpoints, rules);
     if (race.status != 0) return race.status;
+    // Made only now, so a connect that fails leaves no descriptor behind.
+    arrival_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (arrival_fd < 0) {
+        close(race.fd);
+        return 1;
+    }
     peer_address = endpoints[race.winner].address;
     owned_handle = race.fd;
     {
@@ -111,7 +103,7 @@ int socket::connect_to(const address_list& hosts, int port, const give_up_check&
         std::lock_guard<std::mutex> s(send_lock);
         handle = race.fd;
     }
-    recv_ready.notify_all();
+    room_ready.notify_all();
     send_ready.notify_all();
     return 0;
 }
@@ -150,13 +142,13 @@ bool socket::queue_line(const std::string& text)
 // while a send is under way.
 void socket::send_loop()
 {
-    std::vector<char> chunk(ChunkBytes);
+    std::vector<char> chunk(SendBytes);
     std::unique_lock<std::mutex> lock(send_lock);
     for (;;) {
         send_ready.wait(lock, [&] { return quit != 0 || (handle != -1 && send_end > send_start); });
         if (quit != 0) return;
         int fd = handle;
-        int n = std::min(send_end - send_start, ChunkBytes);
+        int n = std::min(send_end - send_start, SendBytes);
         std::memcpy(chunk.data(), send_queue.data() + send_start, n);
         lock.unlock();
         ssize_t sent = ::send(fd, chunk.data(), n, MSG_NOSIGNAL);
@@ -181,93 +173,163 @@ void socket::send_loop()
     }
 }
 
+// recv writes straight into a block that the reader takes as it is.
 void socket::receive_loop()
 {
-    std::vector<char> chunk(ChunkBytes);
-    for (;;) {
-        int fd;
-        {
-            std::unique_lock<std::mutex> lock(recv_lock);
-            recv_ready.wait(lock, [&] {
-                return quit != 0 || (handle != -1 && recv_end - recv_start < UnreadLimit);
-            });
-            if (quit != 0) return;
-            fd = handle;
-        }
-        ssize_t n = ::recv(fd, chunk.data(), chunk.size(), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            // A reset is no end of the resource: the reader must know.
-            if (n < 0) failed_with = errno;
-            disconnect();
-            continue;
-        }
-        store_received(chunk.data(), int(n));
+    for (int fd; (fd = wait_for_room()) != -1;) {
+        int got = 0;
+        int ended = fill(fd, got);
+        if (got > 0) store_received(got);
+        if (ended == StillOpen) continue;
+        // A reset is no end of the resource: the reader must know.
+        if (ended != 0) failed_with = ended;
+        disconnect();
     }
 }
 
-// Compaction moves the unread bytes only when at least as many were taken
-// since the last one, so its cost stays linear in the bytes received.
-void socket::store_received(const char* bytes, int count)
+// The handle to receive from once there is room for another block, with a
+// spare block to fill if there is one; -1 when the thread is to end.
+int socket::wait_for_room()
 {
+    std::unique_lock<std::mutex> lock(recv_lock);
+    room_ready.wait(lock, [&] {
+        return quit != 0 || (handle != -1 && arrived.size() < MaxArrived);
+    });
+    if (quit != 0) return -1;
+    if (!filling && !spare.empty()) {
+        filling = std::move(spare.back());
+        spare.pop_back();
+    }
+    return handle;
+}
+
+// Waits for bytes, then takes what else has arrived up to a full block
+// without waiting, so a fast peer costs the reader few blocks and the sink
+// few writes. got is the bytes received; the result says how the
+// connection stands: StillOpen, 0 when the peer ended its stream, or the
+// errno of a receive that failed.
+int socket::fill(int fd, int& got)
+{
+    if (!filling) filling.reset(new (std::nothrow) received(BlockBytes));
+    if (!filling || !filling->bytes) return ENOMEM;
+    for (int flags = 0; got < BlockBytes; flags = MSG_DONTWAIT) {
+        ssize_t n = ::recv(fd, filling->bytes.get() + got, size_t(BlockBytes - got), flags);
+        if (n == 0) return 0;
+        if (n > 0) got += int(n);
+        else if (errno == EAGAIN || errno == EINTR) break;
+        else return errno;
+    }
+    return StillOpen;
+}
+
+// A large arrival is taken in the block it came in; a small one joins the
+// last block when there is room, which copies only few bytes.
+void socket::store_received(int count)
+{
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(recv_lock);
-        if (int(recv_buffer.size()) - recv_end < count) recv_buffer.resize(recv_end + count);
-        std::memcpy(recv_buffer.data() + recv_end, bytes, count);
-        recv_end += count;
-        int unread = recv_end - recv_start;
-        if (recv_end > int(recv_buffer.size()) / 2 && recv_start >= unread) {
-            std::memmove(recv_buffer.data(), recv_buffer.data() + recv_start, unread);
-            recv_start = 0;
-            recv_end = unread;
+        received* last = arrived.empty() ? nullptr : arrived.back().get();
+        if (last && count <= MergeBytes && last->capacity - last->end >= size_t(count)) {
+            std::memcpy(last->bytes.get() + last->end, filling->bytes.get(), count);
+            last->end += count;
+        } else {
+            filling->start = 0;
+            filling->end = count;
+            arrived.push_back(std::move(filling));
         }
+        unread += count;
+        wake = reader_asleep;
     }
-    recv_ready.notify_all();
+    if (wake) wake_reader();
 }
 
-// Under recv_lock. Both positions go back to 0 once everything is taken.
-void socket::take_received(int count)
+void socket::wake_reader()
 {
-    bool full = recv_end - recv_start >= UnreadLimit;
-    recv_start += count;
-    if (recv_start == recv_end) recv_start = recv_end = 0;
-    if (full) recv_ready.notify_all();  // the receive thread may go on
+    uint64_t one = 1;
+    (void)!::write(arrival_fd, &one, sizeof one);
 }
 
-int socket::get(void* destination, int& count, int timeout_ms, bool peek)
+// Under recv_lock: the oldest block, with the receive thread told of the
+// room it leaves.
+received_ptr socket::pop_arrived()
 {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    received_ptr piece = std::move(arrived.front());
+    arrived.pop_front();
+    unread -= int(piece->size());
+    if (arrived.size() == ResumeAt) room_ready.notify_all();
+    return piece;
+}
+
+// Under recv_lock: kept for the next bytes while there are few spares.
+void socket::recycle(received_ptr piece)
+{
+    piece->start = piece->end = 0;
+    if (spare.size() < MaxSpare) spare.push_back(std::move(piece));
+}
+
+int socket::get(void* destination, int& count, int timeout_ms)
+{
+    Deadline until(timeout_ms > 0 ? timeout_ms / 1000.0 : HUGE_VAL);
     char* copy_to = static_cast<char*>(destination);
     int wanted = std::max(count, 0);
     int asked = wanted;
-    std::unique_lock<std::mutex> lock(recv_lock);
     while (wanted > 0) {
-        int take = std::min(wanted, recv_end - recv_start);
-        if (take > 0) {
-            std::memcpy(copy_to, recv_buffer.data() + recv_start, take);
-            if (!peek) take_received(take);
-            copy_to += take;
-            wanted -= take;
-            if (wanted == 0) break;
+        {
+            std::lock_guard<std::mutex> lock(recv_lock);
+            while (wanted > 0 && !arrived.empty()) {
+                received& first = *arrived.front();
+                int n = int(std::min(first.size(), size_t(wanted)));
+                std::memcpy(copy_to, first.data(), n);
+                first.start += n;
+                unread -= n;
+                copy_to += n;
+                wanted -= n;
+                if (first.size() == 0) recycle(pop_arrived());
+            }
         }
-        if (timeout_ms < 0) break;
-        if (timeout_ms > 0 && std::chrono::steady_clock::now() >= deadline) break;
-        if (handle == -1 && recv_end == recv_start) break;
-        int seen = recv_end - recv_start;
-        auto arrived = [&] { return recv_end - recv_start > seen || handle == -1; };
-        if (timeout_ms > 0)
-            recv_ready.wait_until(lock, deadline, arrived);
-        else
-            recv_ready.wait(lock, arrived);
+        if (wanted == 0 || timeout_ms < 0 || until.passed()) break;
+        if (!wait({}, until) && until.passed()) break;
+        if (closed() && pending() == 0) break;
     }
     count = asked - wanted;
     return wanted == 0 && asked > 0 ? asked : 0;
 }
 
-int socket::pending() const
+// The reader tells the receive thread that it sleeps; bytes stored or the
+// close after that wake it through arrival_fd.
+bool socket::wait(const std::vector<int>& also, const Deadline& until)
+{
+    {
+        std::lock_guard<std::mutex> lock(recv_lock);
+        if (unread > 0 || handle == -1) return true;
+        reader_asleep = true;
+    }
+    std::vector<pollfd> watch{{arrival_fd, POLLIN, 0}};
+    sleep_on(watch, also, until.waitMs(INT_MAX));
+    uint64_t wakes;
+    if (watch[0].revents != 0) (void)!::read(arrival_fd, &wakes, sizeof wakes);
+    std::lock_guard<std::mutex> lock(recv_lock);
+    reader_asleep = false;
+    return unread > 0 || handle == -1;
+}
+
+received_ptr socket::take()
 {
     std::lock_guard<std::mutex> lock(recv_lock);
-    return recv_end - recv_start;
+    return arrived.empty() ? nullptr : pop_arrived();
+}
+
+void socket::give_back(received_ptr piece)
+{
+    if (!piece) return;
+    std::lock_guard<std::mutex> lock(recv_lock);
+    recycle(std::move(piece));
+}
+
+int socket::pending() const
+{
+    return unread;
 }
 
 bool socket::closed() const
@@ -280,49 +342,19 @@ int socket::failure() const
     return failed_with;
 }
 
-bool socket::consume(int count)
-{
-    std::lock_guard<std::mutex> lock(recv_lock);
-    if (count < 0 || recv_end - recv_start < count) return false;
-    take_received(count);
-    return true;
-}
-
-// Takes bytes up to the first delimiter, or all of them; the text before
-// them is searched no more, so a long reply costs time in proportion to it.
-std::string socket::read_until(const std::string& delimiter)
-{
-    std::string text;
-    std::unique_lock<std::mutex> lock(recv_lock);
-    for (;;) {
-        recv_ready.wait(lock, [&] { return recv_end > recv_start || handle == -1; });
-        std::string_view arrived(recv_buffer.data() + recv_start, recv_end - recv_start);
-        if (arrived.empty()) return text;
-        size_t end = DelimiterEnd(text, arrived, delimiter);
-        size_t taken = std::min(end, arrived.size());
-        text.append(arrived.substr(0, taken));
-        take_received(int(taken));
-        if (end != std::string_view::npos) return text;
-    }
-}
-
-std::string socket::read_line()
-{
-    std::string line = read_until("\r\n");
-    return line.size() <= 2 ? std::string() : line.substr(0, line.size() - 2);
-}
-
 // Waits for the queue to drain, but only while the bytes can still leave:
 // the connection is open and the send thread keeps sending.
 void socket::wait_for_sends()
 {
     std::unique_lock<std::mutex> lock(send_lock);
-    while (send_end != 0 && handle != -1 && quit == 0) {
-        int64_t sent_before = sent_total;
-        bool moved = send_ready.wait_for(lock, SendStallLimit, [&] {
-            return send_end == 0 || handle == -1 || quit != 0 || sent_total != sent_before;
-        });
-        if (!moved) return;
+    Deadline stall(SendStallSeconds);
+    for (int64_t sent_before = sent_total; send_end != 0 && handle != -1 && quit == 0;) {
+        if (sent_total != sent_before) {
+            sent_before = sent_total;
+            stall = Deadline(SendStallSeconds);
+        }
+        if (stall.passed()) return;
+        send_ready.wait_for(lock, std::chrono::milliseconds(stall.waitMs(INT_MAX)));
     }
 }
 
@@ -330,13 +362,15 @@ int socket::disconnect()
 {
     wait_for_sends();
     int result = 0;
+    bool wake;
     {
         std::lock_guard<std::mutex> r(recv_lock);
         std::lock_guard<std::mutex> s(send_lock);
         int fd = handle.exchange(-1);
         if (fd != -1) result = shutdown(fd, SHUT_RDWR);
+        wake = reader_asleep;
     }
-    recv_ready.notify_all();
+    if (wake) wake_reader();
     send_ready.notify_all();
     return result;
 }

@@ -45,6 +45,8 @@ bool WindowReport::escapePressed()
     return escape;
 }
 
+std::vector<int> WindowReport::keyboard() { return KeyWakers(); }
+
 void LineReport::resolving() { WriteText("Resolving...", true); }
 void LineReport::connecting(const std::string& address) { WriteText(ConnectingText(address), true); }
 void LineReport::waiting(const std::string& address) { WriteText(WaitingText(address), true); }

@@ -22,6 +22,7 @@ public:
     void proxyLine(const std::string& line) override;
     void progress(int64_t bytes) override;
     bool escapePressed() override;
+    std::vector<int> keyboard() override;
     void tell(std::string_view text, int wait) override;
 };
 

@@ -99,6 +99,8 @@ bool KeyPending()
     return Term->wait(0);
 }
 
+std::vector<int> KeyWakers() { return Term->wakers(); }
+
 void Pause(int ms)
 {
     Term->flush();

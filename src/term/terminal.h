@@ -9,6 +9,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "term/cells.h"
 
@@ -56,6 +57,10 @@ public:
     virtual std::string key() = 0;
     // Until a key is pending (true) or ms have passed (false); -1: no limit.
     virtual bool wait(int ms) = 0;
+    // Descriptors that turn readable when a key or a signal arrives, for a
+    // wait that sleeps on other work beside them; key() reads them quiet.
+    // None: keys come only when asked for.
+    virtual std::vector<int> wakers() { return {}; }
     virtual void pause(int ms) = 0;
     // Sends what was drawn since the last flush.
     virtual void flush() = 0;
@@ -77,6 +82,7 @@ void QueryScreenSize(int& cols, int& rows);
 std::string ReadKey();
 bool WaitKey(int ms);
 bool KeyPending();  // without waiting, the key left unread
+std::vector<int> KeyWakers();
 void Pause(int ms);
 void DrainKeys();
 void RepaintScreen();

@@ -85,6 +85,11 @@ public:
     void clear() override;
     std::string key() override;
     bool wait(int ms) override;
+    // The keyboard and the signals' wake, until the keyboard is gone.
+    std::vector<int> wakers() override
+    {
+        return input_ended ? std::vector<int>() : std::vector<int>{0, WakeFd()};
+    }
     void pause(int ms) override;
     void flush() override;
     void repaint() override;

@@ -1,7 +1,7 @@
 // For the socket, race, fetch and proxy tests: a one-connection server on
 // 127.0.0.1 that runs a script on the connection it accepts, ports that
-// refuse or hang, and the reads and writes such scripts make. Everything
-// gives up after a few seconds.
+// refuse or hang, the reads and writes such scripts make, and a keyboard
+// that waits can sleep on. Everything gives up after a few seconds.
 #pragma once
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -9,9 +9,15 @@
 #include <netdb.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -162,3 +168,73 @@ private:
     int listener = -1;
     std::thread thread;
 };
+
+// Keys for a wait that sleeps on a descriptor: press writes them, now or
+// from a thread after a while; escape() reads every key pressed so far, as
+// a watch does, true when one of them was Escape.
+class PipeKeyboard {
+public:
+    PipeKeyboard()
+    {
+        if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+    }
+    ~PipeKeyboard()
+    {
+        if (presser.joinable()) presser.join();
+        close(fds[0]);
+        close(fds[1]);
+    }
+    PipeKeyboard(const PipeKeyboard&) = delete;
+    PipeKeyboard& operator=(const PipeKeyboard&) = delete;
+
+    int fd() const { return fds[0]; }
+    void press(const std::string& keys, int after_ms = 0)
+    {
+        if (presser.joinable()) presser.join();
+        presser = std::thread([this, keys, after_ms] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+            (void)!write(fds[1], keys.data(), keys.size());
+        });
+        if (after_ms == 0) presser.join();
+    }
+    bool escape()
+    {
+        bool found = false;
+        char keys[64];
+        for (ssize_t n; (n = read(fds[0], keys, sizeof keys)) > 0;)
+            found = found || std::memchr(keys, 0x1b, size_t(n)) != nullptr;
+        return found;
+    }
+
+private:
+    int fds[2];
+    std::thread presser;
+};
+
+// Runs body on a thread of its own and sends that thread SIGUSR1, whose
+// handler does nothing and restarts no call, every 20 ms until it returns,
+// as a resize or a continue after a stop would interrupt the program's
+// waits. A body still running after 5 s ends the process, failing.
+inline void UnderSignals(const std::function<void()>& body)
+{
+    struct sigaction quiet {}, before {};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);
+    sigaction(SIGUSR1, &quiet, &before);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        body();
+        done = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    while (!done) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) {
+            std::fprintf(stderr, "the body did not return within 5 s under signals\n");
+            std::_Exit(1);
+        }
+        pthread_kill(worker.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    worker.join();
+    sigaction(SIGUSR1, &before, nullptr);
+}

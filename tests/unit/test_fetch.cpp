@@ -234,6 +234,7 @@ TEST_F(Fetch, ANameWhoseFirstAddressHangsIsFetchedFromTheNext)
     });
     HangingPort hanging("::1", peer.port);
     if (!hanging.held()) GTEST_SKIP() << "the port is taken on ::1";
+    UseClock(nullptr);  // the stagger passes on the real clock, not the screen's
     HostCache[0] = {"two.example", {"::1", "127.0.0.1"}, NowSeconds()};
     EXPECT_EQ(FetchFrom("two.example", peer.port).outcome, FetchOutcome::Done);
     EXPECT_EQ(Held(), "from the second");

@@ -29,7 +29,7 @@ LoopbackPeer* StartProxy(const std::string& reply, std::string* request = nullpt
 FetchResult Tunnel(LoopbackPeer& proxy, const std::string& credentials = "")
 {
     chi::socket connection;
-    if (connection.connect_to("127.0.0.1", proxy.port) != 0) return {FetchOutcome::Failed, "", 0};
+    if (connection.connect_to({"127.0.0.1"}, proxy.port) != 0) return {FetchOutcome::Failed, "", 0};
     WindowReport window;
     Transfer transfer(connection, window);
     return OpenProxyTunnel(transfer, "gopher.example", 70, credentials);
@@ -183,7 +183,7 @@ TEST(Proxy, AnIPv6TargetIsNamedInBrackets)
         {
             std::unique_ptr<LoopbackPeer> proxy(StartProxy("HTTP/1.0 200 OK\r\n\r\n", &request));
             chi::socket connection;
-            ASSERT_EQ(connection.connect_to("127.0.0.1", proxy->port), 0);
+            ASSERT_EQ(connection.connect_to({"127.0.0.1"}, proxy->port), 0);
             WindowReport window;
             Transfer transfer(connection, window);
             EXPECT_EQ(OpenProxyTunnel(transfer, c.host, c.port, "").outcome, FetchOutcome::Done);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "loopback_peer.h"
 #include "net/race.h"
 
@@ -92,7 +94,14 @@ chi::race_rules Rules(int stagger_ms, int limit_ms = 20000)
 
 }  // namespace
 
-TEST(Race, TriesEachAddressInTurnAndTheFirstToAnswerWins)
+// The waits run on the real clock: a screen test before may have left its
+// own, which moves only when the program waits for a key.
+class Race : public ::testing::Test {
+protected:
+    void SetUp() override { UseClock(nullptr); }
+};
+
+TEST_F(Race, TriesEachAddressInTurnAndTheFirstToAnswerWins)
 {
     // A stagger of 10 s shows a next attempt started at once: waiting for
     // it would outlast the race's 5 s bound.
@@ -138,7 +147,7 @@ TEST(Race, TriesEachAddressInTurnAndTheFirstToAnswerWins)
     }
 }
 
-TEST(Race, HangsEndAtTheLimitOrWhenGivenUp)
+TEST_F(Race, HangsEndAtTheLimitOrWhenGivenUp)
 {
     Ports ports({{Hangs, "::1"}, {Hangs, "127.0.0.1"}});
     RaceRun limited = RaceOver(ports, Rules(100, 600));
@@ -146,15 +155,16 @@ TEST(Race, HangsEndAtTheLimitOrWhenGivenUp)
     EXPECT_EQ(limited.tried, (std::vector<int>{0, 1}));
     EXPECT_GE(limited.took, 0.6);
 
-    auto asked = Clock::now();
+    PipeKeyboard keyboard;
+    keyboard.press("a\x1b", 300);
     chi::race_rules rules = Rules(100);
-    rules.give_up = [&] { return Clock::now() - asked > std::chrono::milliseconds(300); };
+    rules.give_up = {[&] { return keyboard.escape(); }, {keyboard.fd()}};
     RaceRun given_up = RaceOver(ports, rules);
     EXPECT_EQ(given_up.result.status, chi::gave_up);
     EXPECT_EQ(given_up.result.fd, -1);
 }
 
-TEST(Race, PortsOutsideTheRangeAndAnEmptyListFail)
+TEST_F(Race, PortsOutsideTheRangeAndAnEmptyListFail)
 {
     EXPECT_EQ(RaceOver(Ports({}), Rules(250)).result.status, 2);
     for (int port : {0, -1, 65536}) {
@@ -195,4 +205,53 @@ TEST(Zones, AnIPv6AddressWithAZoneReachesTheAddress)
         EXPECT_EQ(run.result.status, 0) << zoned;
         if (run.result.fd >= 0) close(run.result.fd);
     }
+}
+
+// A signal ends a sleep of the race, never an attempt: the hanging one
+// still has its stagger before the next starts.
+TEST_F(Race, ASignalNeitherFailsAnAttemptNorStartsTheNextEarly)
+{
+    Ports ports({{Hangs, "::1"}, {Answers, "127.0.0.1"}});
+    chi::race_rules rules = Rules(300);
+    std::vector<double> started_at;
+    auto start = Clock::now();
+    rules.attempting = [&](const chi::endpoint&) {
+        started_at.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    chi::race_result result;
+    UnderSignals([&] { result = chi::race_connections(ports.endpoints, rules); });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.winner, 1);
+    ASSERT_EQ(started_at.size(), 2u);
+    EXPECT_GE(started_at[1] - started_at[0], 0.29);
+    if (result.fd >= 0) close(result.fd);
+}
+
+namespace {
+
+std::atomic<double> TestNow{0};
+
+}  // namespace
+
+// The program's clock stands still while the program is stopped, and the
+// race's limit is measured on it: however long the real wait, it passes only
+// as that clock moves.
+TEST_F(Race, ItsLimitPassesOnlyAsTheProgramsClockMoves)
+{
+    Ports ports({{Hangs, "127.0.0.1"}});
+    TestNow = 0;
+    UseClock([] { return TestNow.load(); });
+    auto done = std::async(std::launch::async, [&] {
+        return chi::race_connections(ports.endpoints, Rules(100, 300));
+    });
+    EXPECT_EQ(done.wait_for(std::chrono::milliseconds(800)), std::future_status::timeout);
+    TestNow = 0.301;
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the race did not end once its clock passed the limit";
+        std::_Exit(1);
+    }
+    UseClock(nullptr);
+    chi::race_result result = done.get();
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.fd, -1);
 }

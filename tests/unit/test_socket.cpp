@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/clock.h"
 #include "loopback_peer.h"
+#include "net/receive.h"
 #include "net/socket.h"
 
 namespace {
@@ -82,6 +84,37 @@ struct RefusingPort {
     ~RefusingPort() { close(fd); }
 };
 
+// The bytes up to and including the first delimiter, or all of them until
+// the connection closes, taken a byte at a time, each waited for.
+std::string TakeUntil(chi::socket& connection, const std::string& delimiter)
+{
+    std::string text;
+    for (char c; !delimiter.empty();) {
+        int count = 1;
+        if (connection.get(&c, count, 0) != 1) break;
+        text += c;
+        if (text.size() >= delimiter.size() &&
+            text.compare(text.size() - delimiter.size(), delimiter.size(), delimiter) == 0)
+            break;
+    }
+    return text;
+}
+
+// A line ended by CR LF, the last two bytes dropped when the close comes first.
+std::string TakeLine(chi::socket& connection)
+{
+    std::string line = TakeUntil(connection, "\r\n");
+    return line.size() <= 2 ? std::string() : line.substr(0, line.size() - 2);
+}
+
+// count bytes taken, only when that many are pending.
+bool Consume(chi::socket& connection, int count)
+{
+    if (count < 0 || connection.pending() < count) return false;
+    std::string taken(size_t(count), '\0');
+    return connection.get(taken.data(), count, -1) == count;
+}
+
 std::string Pattern(size_t size)
 {
     std::string bytes(size, '\0');
@@ -91,7 +124,14 @@ std::string Pattern(size_t size)
 
 }  // namespace
 
-TEST(Socket, NewObjectIsClosedWithNothingPending)
+// The waits run on the real clock: a screen test before may have left its
+// own, which moves only when the program waits for a key.
+class Socket : public ::testing::Test {
+protected:
+    void SetUp() override { UseClock(nullptr); }
+};
+
+TEST_F(Socket, NewObjectIsClosedWithNothingPending)
 {
     chi::socket connection;
     EXPECT_TRUE(connection.closed());
@@ -99,20 +139,20 @@ TEST(Socket, NewObjectIsClosedWithNothingPending)
     EXPECT_EQ(connection.disconnect(), 0);
 }
 
-TEST(Socket, StatusTexts)
+TEST_F(Socket, StatusTexts)
 {
     struct Case {
         int code;
         std::string text;
     } cases[] = {
         {0, "No error"},           {1, "Failed initialization"}, {2, "Failed to resolve host"},
-        {3, "Failed connection"},  {4, "Failed to reuse socket"}, {5, "Failed to bind socket"},
-        {6, "Failed listening"},   {7, ""},                       {-1, ""},
+        {3, "Failed connection"},  {4, "Failed to reuse socket"}, {5, ""},
+        {6, ""},                   {7, ""},                       {-1, ""},
     };
     for (auto& c : cases) EXPECT_EQ(chi::status_text(c.code), c.text) << c.code;
 }
 
-TEST(Socket, AddressesAreTheirOwnListsNamesAreLookedUp)
+TEST_F(Socket, AddressesAreTheirOwnListsNamesAreLookedUp)
 {
     struct Case {
         std::string host;
@@ -130,7 +170,7 @@ TEST(Socket, AddressesAreTheirOwnListsNamesAreLookedUp)
     for (auto& c : cases) EXPECT_EQ(chi::resolve(c.host), c.addresses) << c.host;
 }
 
-TEST(Socket, FamiliesAlternateFromTheFirstIPv6Address)
+TEST_F(Socket, FamiliesAlternateFromTheFirstIPv6Address)
 {
     struct Case {
         chi::address_list given, tried;
@@ -146,7 +186,7 @@ TEST(Socket, FamiliesAlternateFromTheFirstIPv6Address)
     for (auto& c : cases) EXPECT_EQ(chi::interleave_families(c.given), c.tried);
 }
 
-TEST(Socket, ConnectFailuresGiveTheirCodesAndLeaveNoDescriptor)
+TEST_F(Socket, ConnectFailuresGiveTheirCodesAndLeaveNoDescriptor)
 {
     RefusingPort refusing;
     struct Case {
@@ -162,13 +202,13 @@ TEST(Socket, ConnectFailuresGiveTheirCodesAndLeaveNoDescriptor)
     int before = EntriesOf("/proc/self/fd");
     for (auto& c : cases) {
         chi::socket connection;
-        EXPECT_EQ(connection.connect_to(c.host, c.port), c.code) << c.host << ":" << c.port;
+        EXPECT_EQ(connection.connect_to({c.host}, c.port), c.code) << c.host << ":" << c.port;
         EXPECT_TRUE(connection.closed());
         EXPECT_EQ(EntriesOf("/proc/self/fd"), before) << c.host << ":" << c.port;
     }
 }
 
-TEST(Socket, QueuedLinesEndInCrLf)
+TEST_F(Socket, QueuedLinesEndInCrLf)
 {
     struct Case {
         std::string line, sent;
@@ -182,20 +222,20 @@ TEST(Socket, QueuedLinesEndInCrLf)
         {
             LoopbackPeer peer([&](int fd) { got = ReceiveAll(fd); });
             chi::socket connection;
-            ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+            ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
             EXPECT_TRUE(connection.queue_line(c.line));
         }
         EXPECT_EQ(got, c.sent) << c.line;
     }
 }
 
-TEST(Socket, QueueBytesCountsWhatItQueued)
+TEST_F(Socket, QueueBytesCountsWhatItQueued)
 {
     std::string got;
     {
         LoopbackPeer peer([&](int fd) { got = ReceiveAll(fd); });
         chi::socket connection;
-        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
         EXPECT_EQ(connection.queue_bytes("xyz", 0), 0);
         EXPECT_EQ(connection.queue_bytes("xyz", -3), 0);
         EXPECT_EQ(connection.queue_bytes("xyz", 2), 2);
@@ -205,7 +245,7 @@ TEST(Socket, QueueBytesCountsWhatItQueued)
     EXPECT_EQ(got, "xy" + Pattern(100000));
 }
 
-TEST(Socket, GetTakesWhatIsPendingOrWaitsAsToldToAndPeekLeavesBytes)
+TEST_F(Socket, GetTakesWhatIsPendingOrWaitsAsToldTo)
 {
     // Sends four bytes on request, then stays silent until the client ends.
     LoopbackPeer peer([](int fd) {
@@ -214,39 +254,36 @@ TEST(Socket, GetTakesWhatIsPendingOrWaitsAsToldToAndPeekLeavesBytes)
         ReceiveAll(fd);
     });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     EXPECT_FALSE(connection.closed());
     char buffer[10] = {};
     int count = 1;
-    EXPECT_EQ(connection.get(buffer, count, -1, false), 0);
+    EXPECT_EQ(connection.get(buffer, count, -1), 0);
     EXPECT_EQ(count, 0);
 
     connection.queue_line("go");
     ASSERT_TRUE(WaitFor([&] { return connection.pending() == 4; }));
-    count = 4;
-    EXPECT_EQ(connection.get(buffer, count, -1, true), 4);
-    EXPECT_EQ(count, 4);
     EXPECT_EQ(connection.pending(), 4);
     count = 10;
-    EXPECT_EQ(connection.get(buffer, count, -1, false), 0);
+    EXPECT_EQ(connection.get(buffer, count, -1), 0);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(std::string(buffer, 4), "wxyz");
     EXPECT_EQ(connection.pending(), 0);
 
     count = 0;
-    EXPECT_EQ(connection.get(buffer, count, 0, false), 0);
+    EXPECT_EQ(connection.get(buffer, count, 0), 0);
     EXPECT_EQ(count, 0);
 
     auto start = Clock::now();
     count = 10;
-    EXPECT_EQ(connection.get(buffer, count, 200, false), 0);
+    EXPECT_EQ(connection.get(buffer, count, 200), 0);
     EXPECT_EQ(count, 0);
     EXPECT_GE(SecondsSince(start), 0.19);
     EXPECT_LT(SecondsSince(start), 2.0);
     EXPECT_FALSE(connection.closed());
 }
 
-TEST(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
+TEST_F(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
 {
     struct Case {
         std::vector<std::string> pieces;
@@ -265,10 +302,10 @@ TEST(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
             if (!c.closed) ReceiveAll(fd);
         });
         chi::socket connection;
-        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
         char buffer[16] = {};
         int count = c.wanted;
-        EXPECT_EQ(connection.get(buffer, count, 0, false), c.result);
+        EXPECT_EQ(connection.get(buffer, count, 0), c.result);
         EXPECT_EQ(count, c.delivered);
         std::string all;
         for (auto& piece : c.pieces) all += piece;
@@ -277,19 +314,19 @@ TEST(Socket, GetWithoutLimitWaitsForEveryByteOrTheEndOfTheStream)
     }
 }
 
-TEST(Socket, ReadLineSplitsAtCrLfAndDropsTheLastTwoBytesAtTheEnd)
+TEST_F(Socket, ReadLineSplitsAtCrLfAndDropsTheLastTwoBytesAtTheEnd)
 {
     LoopbackPeer peer([](int fd) { SendAll(fd, "ab\r\ncd"); });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
-    EXPECT_EQ(connection.read_line(), "ab");
-    EXPECT_EQ(connection.read_line(), "");
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
+    EXPECT_EQ(TakeLine(connection), "ab");
+    EXPECT_EQ(TakeLine(connection), "");
     EXPECT_EQ(connection.pending(), 0);
     EXPECT_TRUE(connection.closed());
-    EXPECT_EQ(connection.read_line(), "");
+    EXPECT_EQ(TakeLine(connection), "");
 }
 
-TEST(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
+TEST_F(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
 {
     struct Case {
         std::vector<std::string> pieces;
@@ -312,99 +349,109 @@ TEST(Socket, ReadUntilFindsADelimiterSplitAcrossArrivals)
             }
         });
         chi::socket connection;
-        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
-        EXPECT_EQ(connection.read_until(c.delimiter), c.text);
+        ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
+        EXPECT_EQ(TakeUntil(connection, c.delimiter), c.text);
         ASSERT_TRUE(WaitFor([&] { return connection.closed(); }));
         std::string left(64, '\0');
         int count = int(left.size());
-        connection.get(left.data(), count, 0, false);
+        connection.get(left.data(), count, 0);
         EXPECT_EQ(left.substr(0, count), c.left) << c.text;
     }
 }
 
-TEST(Socket, ConsumeTakesOnlyWhatIsPending)
+TEST_F(Socket, ConsumeTakesOnlyWhatIsPending)
 {
     LoopbackPeer peer([](int fd) { SendAll(fd, "123456"); });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     ASSERT_TRUE(WaitFor([&] { return connection.closed(); }));
-    EXPECT_FALSE(connection.consume(7));
-    EXPECT_FALSE(connection.consume(-1));
+    EXPECT_FALSE(Consume(connection, 7));
+    EXPECT_FALSE(Consume(connection, -1));
     EXPECT_EQ(connection.pending(), 6);
-    EXPECT_TRUE(connection.consume(2));
-    EXPECT_TRUE(connection.consume(0));
-    EXPECT_EQ(connection.read_until("6"), "3456");
+    EXPECT_TRUE(Consume(connection, 2));
+    EXPECT_TRUE(Consume(connection, 0));
+    EXPECT_EQ(TakeUntil(connection, "6"), "3456");
 }
 
-TEST(Socket, BurstsArriveWholeAndInOrder)
+// Read in copies, or taken in the blocks they were received in.
+TEST_F(Socket, BurstsArriveWholeAndInOrder)
 {
-    for (size_t size : {size_t(10000), size_t(12) << 20}) {
-        std::string sent = Pattern(size);
-        LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
-        chi::socket connection;
-        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
-        std::string got;
-        char chunk[100000];
-        auto start = Clock::now();
-        while (!(connection.closed() && connection.pending() == 0) && SecondsSince(start) < 10) {
-            int count = sizeof chunk;
-            connection.get(chunk, count, 100, false);
-            got.append(chunk, count);
+    for (bool whole : {false, true}) {
+        for (size_t size : {size_t(10000), size_t(12) << 20}) {
+            std::string sent = Pattern(size);
+            LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
+            chi::socket connection;
+            ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
+            std::string got;
+            char chunk[100000];
+            auto start = Clock::now();
+            while (!(connection.closed() && connection.pending() == 0) && SecondsSince(start) < 10) {
+                if (!whole) {
+                    int count = sizeof chunk;
+                    connection.get(chunk, count, 100);
+                    got.append(chunk, count);
+                } else if (chi::received_ptr piece = connection.take()) {
+                    got.append(piece->data(), piece->size());
+                    connection.give_back(std::move(piece));
+                } else {
+                    connection.wait({}, Deadline(1));
+                }
+            }
+            EXPECT_EQ(got.size(), size);
+            EXPECT_TRUE(got == sent) << size << (whole ? " taken whole" : " copied");
         }
-        EXPECT_EQ(got.size(), size);
-        EXPECT_TRUE(got == sent) << size;
     }
 }
 
 // A reader that falls behind holds the server back instead of keeping a
 // second copy of the resource in the receive buffer.
-TEST(Socket, UnreadBytesStayBoundedWhileTheReaderWaits)
+TEST_F(Socket, UnreadBytesStayBoundedWhileTheReaderWaits)
 {
     std::string sent = Pattern(size_t(8) << 20);
     LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_GT(connection.pending(), 0);
     EXPECT_LE(connection.pending(), 2 << 20);
     std::string got(sent.size(), '\0');
     int count = int(got.size());
-    connection.get(got.data(), count, 10000, false);
+    connection.get(got.data(), count, 10000);
     EXPECT_EQ(count, int(sent.size()));
     EXPECT_TRUE(got == sent);
 }
 
-TEST(Socket, ByteByByteReaderGetsEveryByte)
+TEST_F(Socket, ByteByByteReaderGetsEveryByte)
 {
     std::string sent = Pattern(300000);
     LoopbackPeer peer([&](int fd) { SendAll(fd, sent); });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     std::string got;
     auto start = Clock::now();
     while (!(connection.closed() && connection.pending() == 0) && SecondsSince(start) < 10) {
         char byte;
         int count = 1;
-        if (connection.get(&byte, count, -1, false) == 1) got += byte;
+        if (connection.get(&byte, count, -1) == 1) got += byte;
     }
     EXPECT_TRUE(got == sent);
 }
 
-TEST(Socket, DestructorReturnsWhileTheReceiveThreadWaitsOnASilentPeer)
+TEST_F(Socket, DestructorReturnsWhileTheReceiveThreadWaitsOnASilentPeer)
 {
     LoopbackPeer peer([](int fd) { ReceiveAll(fd); });
     auto connection = std::make_unique<chi::socket>();
-    ASSERT_EQ(connection->connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection->connect_to({"127.0.0.1"}, peer.port), 0);
     connection->queue_line("selector");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     FinishWithin(3, [&] { connection.reset(); }, "the destructor");
 }
 
-TEST(Socket, DisconnectReturnsWithBytesQueuedAfterTheClose)
+TEST_F(Socket, DisconnectReturnsWithBytesQueuedAfterTheClose)
 {
     LoopbackPeer peer([](int) {});
     auto connection = std::make_unique<chi::socket>();
-    ASSERT_EQ(connection->connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection->connect_to({"127.0.0.1"}, peer.port), 0);
     ASSERT_TRUE(WaitFor([&] { return connection->closed(); }));
     EXPECT_EQ(connection->queue_line("too late"), true);
     FinishWithin(3, [&] {
@@ -413,13 +460,13 @@ TEST(Socket, DisconnectReturnsWithBytesQueuedAfterTheClose)
     }, "disconnect");
 }
 
-TEST(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
+TEST_F(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
 {
     std::promise<void> release;
     auto released = release.get_future();
     LoopbackPeer peer([&](int) { released.wait_for(std::chrono::seconds(5)); });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     std::string flood(64 << 20, 'f');  // more than the system buffers hold
     connection.queue_bytes(flood.data(), int(flood.size()));
     FinishWithin(4, [&] { connection.disconnect(); }, "disconnect");
@@ -427,7 +474,7 @@ TEST(Socket, DisconnectGivesUpOnAPeerThatReadsNothing)
     release.set_value();
 }
 
-TEST(Socket, APeerThatResetsClosesTheConnectionAsAFailure)
+TEST_F(Socket, APeerThatResetsClosesTheConnectionAsAFailure)
 {
     LoopbackPeer peer([](int fd) {
         ReadUntil(fd, "\n");
@@ -435,7 +482,7 @@ TEST(Socket, APeerThatResetsClosesTheConnectionAsAFailure)
         ResetConnection(fd);
     });
     chi::socket connection;
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     connection.queue_line("go");
     EXPECT_TRUE(WaitFor([&] {
         connection.queue_line("more");
@@ -444,7 +491,7 @@ TEST(Socket, APeerThatResetsClosesTheConnectionAsAFailure)
     EXPECT_EQ(connection.failure(), ECONNRESET);
 }
 
-TEST(Socket, APeerThatEndsItsStreamIsNoFailure)
+TEST_F(Socket, APeerThatEndsItsStreamIsNoFailure)
 {
     LoopbackPeer peer([](int fd) {
         ReadUntil(fd, "\n");
@@ -452,32 +499,33 @@ TEST(Socket, APeerThatEndsItsStreamIsNoFailure)
     });
     chi::socket connection;
     EXPECT_EQ(connection.failure(), 0);
-    ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
     connection.queue_line("go");
-    EXPECT_EQ(connection.read_until("never there"), "all");
+    EXPECT_EQ(TakeUntil(connection, "never there"), "all");
     EXPECT_TRUE(connection.closed());
     EXPECT_EQ(connection.failure(), 0);
 }
 
-TEST(Socket, ALookupOrAConnectLeftWhenGivenUp)
+TEST_F(Socket, ALookupOrAConnectLeftWhenGivenUp)
 {
     chi::address_list found;
-    EXPECT_EQ(chi::resolve_unless("localhost", [] { return false; }, found), 0);
+    EXPECT_EQ(chi::resolve_unless("localhost", {[] { return false; }, {}}, found), 0);
     EXPECT_EQ(found, chi::address_list{"127.0.0.1"});
     EXPECT_EQ(chi::resolve_unless(std::string(70, 'a') + ".invalid", {}, found), 2);
     HangingPort hanging;
     chi::socket connection;
-    auto asked = std::chrono::steady_clock::now();
+    PipeKeyboard keyboard;
+    keyboard.press("\x1b", 300);
     FinishWithin(3, [&] {
-        EXPECT_EQ(connection.connect_to("127.0.0.1", hanging.port, [&] {
-            return std::chrono::steady_clock::now() - asked > std::chrono::milliseconds(300);
-        }), chi::gave_up);
+        EXPECT_EQ(connection.connect_to({"127.0.0.1"}, hanging.port,
+                                        {[&] { return keyboard.escape(); }, {keyboard.fd()}}),
+                  chi::gave_up);
     }, "a connect given up");
     EXPECT_TRUE(connection.closed());
     EXPECT_EQ(chi::status_text(chi::gave_up), "");
 }
 
-TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
+TEST_F(Socket, NoDescriptorStaysOpenAfterAFetch)
 {
     int before = EntriesOf("/proc/self/fd");
     {
@@ -486,10 +534,139 @@ TEST(Socket, NoDescriptorStaysOpenAfterAFetch)
             SendAll(fd, Pattern(50000));
         });
         chi::socket connection;
-        ASSERT_EQ(connection.connect_to("127.0.0.1", peer.port), 0);
+        ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
         connection.queue_line("");
-        std::string all = connection.read_until("never there");
+        std::string all = TakeUntil(connection, "never there");
         EXPECT_EQ(all.size(), 50000u);
     }
     EXPECT_EQ(EntriesOf("/proc/self/fd"), before);
+}
+
+TEST_F(Socket, AWaitSleepsUntilBytesTheCloseAKeyOrItsDeadline)
+{
+    enum Event { Bytes, PeerCloses, ShutDown, Key, Timeout };
+    struct Case {
+        const char* what;
+        Event event;
+        bool woke_for_bytes, closed;
+    } cases[] = {
+        {"bytes arrive", Bytes, true, false},
+        {"the peer ends its stream", PeerCloses, true, true},
+        {"the connection is shut down", ShutDown, true, true},
+        {"a key is pressed", Key, false, false},
+        {"the deadline passes", Timeout, false, false},
+    };
+    for (auto& c : cases) {
+        std::promise<void> go;
+        auto went = go.get_future();
+        LoopbackPeer peer([&](int fd) {
+            went.wait_for(std::chrono::seconds(5));
+            if (c.event == Bytes) SendAll(fd, "abc");
+            if (c.event != PeerCloses) ReceiveAll(fd);
+        });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
+        PipeKeyboard keyboard;
+        bool woke = false;
+        FinishWithin(5, [&] {
+            std::thread waiter([&] {
+                woke = connection.wait({keyboard.fd()}, Deadline(c.event == Timeout ? 0.2 : 30));
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (c.event == Bytes || c.event == PeerCloses) go.set_value();
+            if (c.event == ShutDown) connection.disconnect();
+            if (c.event == Key) keyboard.press("x");
+            waiter.join();
+        }, c.what);
+        EXPECT_EQ(woke, c.woke_for_bytes) << c.what;
+        EXPECT_EQ(connection.pending() > 0, c.event == Bytes) << c.what;
+        EXPECT_EQ(connection.closed(), c.closed) << c.what;
+        if (c.event != Bytes && c.event != PeerCloses) go.set_value();
+        connection.disconnect();
+    }
+}
+
+// A signal ends a sleep, never the wait it is part of.
+TEST_F(Socket, ASignalIsNoFailureOfAWaitForBytes)
+{
+    LoopbackPeer peer([](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        SendAll(fd, "late");
+        ReceiveAll(fd);
+    });
+    chi::socket connection;
+    ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
+    char buffer[4];
+    int count = 4, result = 0;
+    UnderSignals([&] { result = connection.get(buffer, count, 0); });
+    EXPECT_EQ(result, 4);
+    EXPECT_EQ(std::string(buffer, count), "late");
+}
+
+namespace {
+
+// A watch whose keyboard is a pipe.
+class PipeWatch : public FetchWatch {
+public:
+    explicit PipeWatch(PipeKeyboard& pipe) : keys(pipe) {}
+    bool escapePressed() override { return keys.escape(); }
+    std::vector<int> keyboard() override { return {keys.fd()}; }
+
+private:
+    PipeKeyboard& keys;
+};
+
+std::atomic<double> TestNow{0};
+
+}  // namespace
+
+// Between arrivals a transfer sleeps on the connection and the keyboard; it
+// ends on Escape, or once the peer was silent for a minute on the
+// program's clock, which stands still while the program is stopped.
+TEST_F(Socket, ATransferWaitsForBytesOrAKeyAndEndsOnEscapeOrSilence)
+{
+    struct Case {
+        const char* what;
+        std::string keys;  // pressed after 100 ms
+        int send_after_ms;  // -1: the peer stays silent
+        double clock_jump;  // seconds the clock moves once the transfer starts
+        std::string got;
+        bool interrupted;
+    } cases[] = {
+        {"bytes", "", 100, 0, "abc", false},
+        {"a key other than Escape", "a", 300, 0, "abc", false},
+        {"Escape", "x\x1b", -1, 0, "", true},
+        {"a minute of silence", "", -1, 61, "", true},
+        {"59 seconds of silence", "", 300, 59, "abc", false},
+    };
+    for (auto& c : cases) {
+        std::promise<void> done;
+        auto ended = done.get_future();
+        LoopbackPeer peer([&](int fd) {
+            if (c.send_after_ms >= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(c.send_after_ms));
+                SendAll(fd, "abc");
+            }
+            ended.wait_for(std::chrono::seconds(5));
+        });
+        chi::socket connection;
+        ASSERT_EQ(connection.connect_to({"127.0.0.1"}, peer.port), 0);
+        PipeKeyboard keyboard;
+        PipeWatch watch(keyboard);
+        TestNow = 1000;
+        UseClock([] { return TestNow.load(); });
+        Transfer transfer(connection, watch);
+        TestNow = 1000 + c.clock_jump;
+        if (!c.keys.empty()) keyboard.press(c.keys, 100);
+        std::string got;
+        FinishWithin(5, [&] {
+            char bytes[16];
+            while (got.size() < 3 && !transfer.interrupted)
+                got.append(bytes, size_t(TakeArrived(transfer, bytes, sizeof bytes)));
+        }, c.what);
+        UseClock(nullptr);
+        EXPECT_EQ(got, c.got) << c.what;
+        EXPECT_EQ(transfer.interrupted, c.interrupted) << c.what;
+        done.set_value();
+    }
 }
