@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace {
 
 struct UrlParts {
     std::string server, port, type, selector;
 };
 
-char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 char UpperCase(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

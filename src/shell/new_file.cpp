@@ -16,6 +16,7 @@
 #include <random>
 #include <utility>
 
+#include "common/thread.h"
 #include "term/signals.h"
 
 namespace {
@@ -34,27 +35,6 @@ void RemoveTemporary()
     unlinkat(in, TemporaryLeaf, 0);
     TemporaryDirectory = -1;
 }
-
-// While one is held, no signal can end the program between two steps that
-// must be taken together.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
-    }
-    ~SignalsHeld()
-    {
-        int saved = errno;
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        errno = saved;
-    }
-
-private:
-    sigset_t previous;
-};
 
 // Keeps errno across what a failure path still has to do.
 class ErrnoKept {
