@@ -57,11 +57,22 @@ static std::string Followed(std::string key)
     return key;
 }
 
+// Keys typed while the screen was drawn are dropped, so that a held key
+// queues no moves; an Escape among them is kept (true), so that a request
+// to quit is never lost.
+static bool DropTypedKeys(bool keepEscape)
+{
+    bool escape = false;
+    for (std::string key = ReadKey(); !key.empty(); key = ReadKey())
+        escape = escape || (keepEscape && key == KeyEscape);
+    return escape;
+}
+
 // Once the work meanwhile has something to show, what is shown is drawn
 // again, and a key pressed meanwhile still counts.
-std::string WaitOnce(const std::function<Work()>& meanwhile)
+static std::string Wait(const std::function<Work()>& meanwhile, bool keepEscape)
 {
-    DrainKeys();
+    if (DropTypedKeys(keepEscape)) return KeyEscape;
     bool working = bool(meanwhile);
     while (working && !KeyPending()) {
         Work done = meanwhile();
@@ -73,10 +84,12 @@ std::string WaitOnce(const std::function<Work()>& meanwhile)
     return PendingKey();
 }
 
+std::string WaitOnce(const std::function<Work()>& meanwhile) { return Wait(meanwhile, true); }
+
 std::string WaitForKey()
 {
     for (;;) {
-        std::string key = WaitOnce();
+        std::string key = Wait({}, false);
         if (!key.empty()) return key;
     }
 }

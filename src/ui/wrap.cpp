@@ -37,14 +37,9 @@ std::string_view TakeLine(std::string_view& text, size_t end, size_t rest)
     return line;
 }
 
-}  // namespace
-
-std::string_view WrapNextLine(std::string_view& text, int width)
+// The line taken off text, of which LookAhead found end and cut.
+std::string_view NextLine(std::string_view& text, size_t end, size_t cut)
 {
-    // A width below 1 would take nothing off and never finish the text.
-    int w = std::max(width, 1);
-    size_t end, cut;
-    LookAhead(text, w, end, cut);
     std::string_view window = text.substr(0, end);
     size_t lf = window.find('\n');
     if (lf != window.npos) return TakeLine(text, lf, lf + 1);
@@ -59,3 +54,25 @@ std::string_view WrapNextLine(std::string_view& text, int width)
     return TakeLine(text, cut, cut);
 }
 
+}  // namespace
+
+std::string_view WrapNextLine(std::string_view& text, int width)
+{
+    // A width below 1 would take nothing off and never finish the text.
+    int w = std::max(width, 1);
+    size_t end, cut;
+    LookAhead(text, w, end, cut);
+    return NextLine(text, end, cut);
+}
+
+// The line depends on no byte past end and the character there, which
+// ends the spans looked at: a whole character fits in 4 bytes.
+bool WrapNextLineOf(std::string_view& part, int width, std::string_view& line)
+{
+    int w = std::max(width, 1);
+    size_t end, cut;
+    LookAhead(part, w, end, cut);
+    if (end + 4 > part.size()) return false;
+    line = NextLine(part, end, cut);
+    return true;
+}

@@ -126,29 +126,55 @@ TEST(ReadMenu, MakesItemsOfTheLines)
     EXPECT_EQ(narrow[2], (Item{'3', "here)", "", "", 70}));
 }
 
+// The links of a menu, first to last.
+static std::vector<long> LinksIn(const Menu& menu)
+{
+    std::vector<long> links;
+    for (long link = menu.first(); link != 0; link = menu.below(link)) links.push_back(link);
+    return links;
+}
+
 TEST(ReadMenu, ListsTheLinks)
 {
-    Menu menu = ReadMenu(
-        "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70", 76);
-    EXPECT_EQ(menu.links, (MenuLinks{3, 5, 8}));
+    const std::string response =
+        "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70";
+    EXPECT_EQ(LinksIn(ReadMenu(response, 76)), (std::vector<long>{3, 5, 8}));
     // On a narrow screen an empty line's malformed item takes two rows.
-    EXPECT_EQ(ReadMenu("\n1B\tb\th\t70\n", 36).links, (MenuLinks{4}));
+    EXPECT_EQ(LinksIn(ReadMenu("\n1B\tb\th\t70\n", 36)), (std::vector<long>{4}));
 }
+
+// The links of a list of item numbers.
+class ListedLinks : public MenuLinks {
+public:
+    std::vector<long> items;
+    long first() const override { return items.empty() ? 0 : items.front(); }
+    long last() const override { return items.empty() ? 0 : items.back(); }
+    long above(long item) const override
+    {
+        auto k = std::lower_bound(items.begin(), items.end(), item);
+        return k == items.begin() ? 0 : *(k - 1);
+    }
+    long below(long item) const override
+    {
+        auto k = std::upper_bound(items.begin(), items.end(), item);
+        return k == items.end() ? 0 : *k;
+    }
+};
 
 // A menu of the given kinds of items ('i' information, 'l' link), its first
 // item the blank information line.
-static MenuLinks LinksOf(const std::string& kinds)
+static ListedLinks LinksOf(const std::string& kinds)
 {
-    MenuLinks links;
+    ListedLinks links;
     for (size_t k = 0; k < kinds.size(); ++k)
-        if (kinds[k] == 'l') links.push_back(k + 1);
+        if (kinds[k] == 'l') links.items.push_back(k + 1);
     return links;
 }
 
 static std::vector<MenuPlace> Presses(const std::string& kinds, MenuPlace place,
                                       const std::string& key, int presses)
 {
-    MenuLinks links = LinksOf(kinds);
+    ListedLinks links = LinksOf(kinds);
     std::vector<MenuPlace> places;
     for (int k = 0; k < presses; ++k) {
         place = MovedPlace(key, place, links, kinds.size(), 17);
@@ -213,11 +239,12 @@ TEST(MovedPlace, JumpsBetweenLinksInView)
         EXPECT_EQ(place.selected, c.selected) << c.from.top << "/" << c.from.selected;
     }
     // Without links, the view only scrolls.
-    EXPECT_EQ(MovedPlace(KeyDown, {1, 0}, {}, 30, 17).top, 2);
-    EXPECT_EQ(MovedPlace(KeyDown, {14, 0}, {}, 30, 17).top, 14);
-    EXPECT_EQ(MovedPlace(KeyUp, {1, 0}, {}, 30, 17).top, 1);
-    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 30, 17).top, 14);
-    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 5, 17).top, 1);
+    const ListedLinks none;
+    EXPECT_EQ(MovedPlace(KeyDown, {1, 0}, none, 30, 17).top, 2);
+    EXPECT_EQ(MovedPlace(KeyDown, {14, 0}, none, 30, 17).top, 14);
+    EXPECT_EQ(MovedPlace(KeyUp, {1, 0}, none, 30, 17).top, 1);
+    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, none, 30, 17).top, 14);
+    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, none, 5, 17).top, 1);
 }
 
 // Shows a menu on an 80 x 25 screen with the keys given, until the browser
