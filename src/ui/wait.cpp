@@ -57,13 +57,14 @@ static std::string Followed(std::string key)
     return key;
 }
 
-// Keys typed while the screen was drawn are dropped, so that a held key
-// queues no moves; an Escape among them is kept (true), so that a request
-// to quit is never lost.
+// Keys typed while the screen was drawn are dropped before it is sent, so
+// that a held key queues no moves and a key typed once it shows is never
+// lost; an Escape among them is kept (true), so that a request to quit is
+// never lost either.
 static bool DropTypedKeys(bool keepEscape)
 {
     bool escape = false;
-    for (std::string key = ReadKey(); !key.empty(); key = ReadKey())
+    for (std::string key = Term->key(); !key.empty(); key = Term->key())
         escape = escape || (keepEscape && key == KeyEscape);
     return escape;
 }
@@ -84,7 +85,12 @@ static std::string Wait(const std::function<Work()>& meanwhile, bool keepEscape)
     return PendingKey();
 }
 
-std::string WaitOnce(const std::function<Work()>& meanwhile) { return Wait(meanwhile, true); }
+// A moment for the keys typed during the drawing to arrive whole.
+std::string WaitOnce(const std::function<Work()>& meanwhile)
+{
+    Term->pause(1);
+    return Wait(meanwhile, true);
+}
 
 std::string WaitForKey()
 {

@@ -65,7 +65,6 @@ ViewerChoice RunViewer(ViewerPage& page)
                 key = PendingKey();
                 continue;
             }
-            Pause(1);
             key = page.laidOut() ? WaitOnce() : WaitOnce(meanwhile);
             if (key.empty()) continue;
         }
