@@ -25,7 +25,7 @@ from fixtures.gopher_server import File, GopherServer  # noqa: E402
 from fixtures.screen import KEYS, Program  # noqa: E402
 
 MiB = 1 << 20
-TIMEOUT = 600
+TIMEOUT = 60
 HEAD = [b"HEAD-%02d" % n for n in range(1, 41)]
 TAIL = [b"TAIL-%02d" % n for n in range(1, 31)]
 
@@ -63,8 +63,10 @@ def lines_of_words(words, seed, size=4 * MiB):
 
 ASCII_WORDS = [b"gopher", b"marten", b"tallow", b"burrow", b"menu", b"text", b"a", b"of",
                b"xxxxxxxxxxxx"]
+# Scripts of whose widths the program and the emulator agree (not yet those
+# with spacing marks, such as Devanagari and Tamil).
 UTF8_WORDS = [w.encode() for w in ["gopher", "тальк", "куница", "κείμενο", "λέξη", "日本語",
-                                   "漢字", "हिन्दी", "भाषा", "தமிழ்", "ภาษาไทย", "עברית", "naïve"]]
+                                   "漢字", "한국어", "العربية", "ภาษาไทย", "עברית", "naïve"]]
 
 
 def shapes(size):

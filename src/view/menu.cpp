@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "common/clock.h"
 #include "common/url.h"
@@ -124,6 +125,9 @@ private:
     std::optional<RowPlace> anchor, chosen;
     bool chosen_shown = false;
     bool placed = true;  // top and selected are the anchor's and the link's at this size
+    // End waits for the menu to be read; a key that comes first is acted on
+    // meanwhile, and one that moves the selection or the view cancels it.
+    bool ending = false;
     ShownRows shown;
     long status_of = -1;  // the selected link whose status text is kept
     std::string status_text;
@@ -164,6 +168,11 @@ bool MenuPage::ready()
     if (seeking && index.flaggedCount() > 0) {
         if (place.selected == 0) place.selected = menu.first();
         seeking = false;
+    }
+    if (ending && !menu.done()) return false;
+    if (std::exchange(ending, false)) {
+        place = MovedPlace(KeyEnd, place, menu, menu.count(), rows);
+        anchor.reset();
     }
     return menu.count() >= place.top + rows;
 }
@@ -222,8 +231,12 @@ void MenuPage::draw()
 
 ViewerChoice MenuPage::act(const std::string& key)
 {
-    if (key == KeyEnd && !menu.done() && !layOutAll()) return {};
+    if (key == KeyEnd && !menu.done() && !layOutAll()) {
+        ending = true;
+        return {};
+    }
     MenuPlace moved = MovedPlace(key, place, menu, long(menu.rowIndex().knownCount()), rows);
+    if (key == KeyUp || key == KeyDown || key == KeyHome) ending = false;
     if (moved.top != place.top) anchor.reset();
     place = moved;
     if (key == KeyEnter && place.selected > 0) return FollowLink(menu.entry(place.selected), here);

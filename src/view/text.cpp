@@ -269,6 +269,9 @@ private:
     // the page, so that a resize back shows the page as it was.
     std::optional<RowPlace> anchor;
     bool placed = true;  // top is the anchor's line at this size
+    // End waits for the text to be laid out; a key that comes first is
+    // acted on meanwhile, and one that moves the page cancels it.
+    bool ending = false;
     ShownRows shown;
 };
 
@@ -291,6 +294,8 @@ bool TextPage::ready()
         top = lines.rowIndex().rowAt(*anchor);
         placed = true;
     }
+    if (ending && !lines.done()) return false;
+    if (std::exchange(ending, false)) top = MovedTop(KeyEnd, top, lines.count(), rows), anchor.reset();
     return lines.count() >= top + rows;
 }
 
@@ -325,7 +330,11 @@ void TextPage::draw()
 
 ViewerChoice TextPage::act(const std::string& key)
 {
-    if (key == KeyEnd && !lines.done() && !layOutAll()) return {};
+    if (key == KeyEnd && !lines.done() && !layOutAll()) {
+        ending = true;
+        return {};
+    }
+    if (MovedTop(key, 2, RowIndex::Unbounded, rows) != 2) ending = false;
     long long moved = MovedTop(key, top, lines.knownCount(), rows);
     if (moved != top) top = moved, anchor.reset();
     return ViewerCommand(key, here, opened, HelpMode::Reader, quits);

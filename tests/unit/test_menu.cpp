@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "common/state.h"
+#include "common/url.h"
+#include "ui/wrap.h"
 #include "net/fetch.h"
 #include "screen_test.h"
 #include "shell/history.h"
@@ -372,4 +374,97 @@ TEST(BrowseMenu, ALongMenuReadAStretchAtATimeFindsItsFirstLink)
     EXPECT_TRUE(CellsAre(end, 24, 8, " Last", SelectedFg, SelectedBg));
     EXPECT_TRUE(CellsAre(end, 23, 2, " info", InfoFg, MenuBg));
     EXPECT_EQ(end.text(25, 1, 21), " URL: gopher://H/0/l ");
+}
+
+// The items of a response read the plain way: whole lines collected and
+// made items by MenuField, information lines cut by WrapNextLine.
+static std::vector<Item> NaiveItems(const std::string& response, int width)
+{
+    std::vector<Item> items{{'i', "", "", "", 70}};
+    for (size_t n = response.size(), p = 0; p < n;) {
+        std::string line;
+        char c;
+        do {
+            c = response[p++];
+            if ((unsigned char)c >= 32 || c == '\t') line += c;
+        } while (p < n && c != '\n');
+        if (line == "." && p == n) break;
+        char type = MenuField(line, 1)[0];
+        std::string text = MenuField(line, 2), selector = MenuField(line, 3);
+        int port = RoundedNumber(MenuField(line, 5));
+        Item item{type, text, selector, MenuField(line, 4), port == 0 ? 70 : port};
+        if (IsLinkType(type)) {
+            bool web = StartsWithNoCase(selector, "url:") || StartsWithNoCase(selector, "/url:");
+            std::string label = web ? "[URL]" : ItemTypeLabel(std::string(1, type));
+            item.text = CutText(label + " " + text, width, "...");
+            items.push_back(item);
+        } else if (CellPrefix(text, width) == text.size()) {
+            items.push_back(item);
+        } else {
+            std::string_view rest = text;
+            do items.push_back({type, std::string(WrapNextLine(rest, width)), "", "", 70});
+            while (!rest.empty());
+        }
+    }
+    return items;
+}
+
+static std::vector<long> NaiveLinks(const std::vector<Item>& items)
+{
+    std::vector<long> links;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (IsLinkType(items[k].type)) links.push_back(long(k + 1));
+    return links;
+}
+
+// Menus of every shape the row index counts in its own way, at two widths:
+// their items, their links, and the rows after End and Home, against the
+// plain reading.
+TEST(BrowseMenu, EveryShapeOfMenuReadsEndsAndHomesAsItsLinesSay)
+{
+    std::string letters, realistic, controls, dots;
+    for (int n = 0; n < 3000; ++n) letters += "1x\n";
+    for (int n = 0; n < 3000; ++n)
+        realistic += n % 3 ? "0Document " + std::to_string(n) + "\t/doc/" + std::to_string(n) +
+                                 "\tgopher.example.org\t70\r\n"
+                           : "iInformation line number " + std::to_string(n) + "\t\tnull\t1\r\n";
+    for (int n = 0; n < 700; ++n) controls += "0A\x01" "B\t/s\x02\th\t70\r\ni\x1b[1m" + std::string(n % 90, 'z') + "\r\n";
+    for (int n = 0; n < 700; ++n) dots += ".\n1D\t/d\th\t70\n";
+    struct Shape {
+        const char* name;
+        std::string response;
+    } shapes[] = {
+        {"one-letter links", letters + "0Last\t/l\th\t70\n"},
+        {"empty lines", std::string(70000, '\n') + "1Last\t/l\th\t70\n"},
+        {"realistic links", realistic + ".\r\n"},
+        {"wrapped lines at the end", realistic + "i" + std::string(300, 'x') + "\r\ni" +
+                                         RepeatText("word ", 60)},
+        {"one huge field", "iTop\n1Huge\t/s\t" + std::string(200000, 'h') + "\t70\r\n" + letters},
+        {"control codes", controls},
+        {"dot lines", dots + "."},
+    };
+    for (auto& shape : shapes) {
+        for (int width : {76, 36}) {
+            std::vector<Item> items = NaiveItems(shape.response, width);
+            EXPECT_EQ(Items(shape.response, width), items) << shape.name << " at " << width;
+            EXPECT_EQ(LinksIn(ReadMenu(shape.response, width)), NaiveLinks(items)) << shape.name;
+        }
+        std::vector<Item> items = NaiveItems(shape.response, 76);
+        std::vector<long> links = NaiveLinks(items);
+        for (bool end : {true, false}) {
+            MemoryScreen& screen = Browse(shape.response, {{KeyEnd}, {end ? "x" : KeyHome}});
+            long top = end ? std::max<long>(1, long(items.size()) - 21) : 1;
+            long selected = links.empty() ? 0 : end ? links.back() : links.front();
+            for (int row = 3; row <= 24; ++row) {
+                size_t n = top - 1 + (row - 3);
+                std::string text = n < items.size() ? items[n].text : "";
+                text += std::string(76 - TextWidth(text), ' ');
+                EXPECT_EQ(screen.text(row, 3, 76), text) << shape.name << " row " << row;
+                EXPECT_EQ(screen.at(row, 3).bg == SelectedBg, long(n + 1) == selected)
+                    << shape.name << " row " << row;
+            }
+            if (items.size() > 22)
+                EXPECT_EQ(screen.at(end ? 23 : 4, 80).bg, FrameFg) << shape.name;
+        }
+    }
 }
