@@ -168,6 +168,18 @@ int MenuRows::kindOf(size_t start, size_t end) const
 // Lines that end before the last bytes may be no end mark.
 static const size_t EndRoom = 4;
 
+// The links among the lines that start after a line feed of a block and
+// end in it, lines of fewer bytes than 64 and no control code but a last
+// carriage return: a link's type is neither "i" nor "3", and its line has
+// a type and a display text.
+static uint64_t BlockLinks(const ByteMasks& m, uint64_t lf)
+{
+    uint64_t last = uint64_t(1) << (63 - __builtin_clzll(lf));
+    uint64_t starts = (lf << 1) & (last - 1);
+    uint64_t short_line = lf | (lf >> 1) | (m.cr & (lf >> 1)) | ((m.cr >> 1) & (lf >> 2));
+    return starts & ~(m.info | short_line | (m.tab >> 1));
+}
+
 // Lines are counted a block of 64 bytes at a time, each by its first bytes
 // and its length; a line with a control code, one that may wrap and the
 // last lines are left to be read whole.
@@ -184,6 +196,15 @@ RowSource::Run MenuRows::skim(const RowPlace& from, long long rows) const
         if (lf == ~uint64_t(0) && start == p && one_row_malformed && count + 64 <= rows) {
             count += 64;  // empty lines, each a malformed item
             start = p + 64;
+            continue;
+        }
+        if (lf && !stop && width >= 64 && one_row_malformed && count + 64 <= rows) {
+            size_t end = p + __builtin_ctzll(lf);  // the line going on from the block before
+            int kind = kindOf(start, end);
+            if (kind < 0) return {count, links, {start, 1}};
+            count += __builtin_popcountll(lf);
+            links += kind + __builtin_popcountll(BlockLinks(m, lf));
+            start = p + 64 - __builtin_clzll(lf);
             continue;
         }
         for (; lf && count < rows; lf &= lf - 1) {

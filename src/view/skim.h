@@ -10,6 +10,7 @@
 // block of 64 bytes are: bit i stands for byte i.
 struct ByteMasks {
     uint64_t lf, tab, cr, low;  // low: every byte below 32, those three included
+    uint64_t info;              // "i" and "3", a menu line's types of no link
 };
 ByteMasks MasksAt(const char* block);  // 64 bytes from block
 

@@ -103,7 +103,9 @@ RowPlace TextRows::after(const RowPlace& place) const
 bool TextRows::cleanLine(size_t pos, std::string_view& line, size_t& next) const
 {
     size_t n = text.size();
-    for (size_t reach = size_t(cut) * 4 + 16;; reach *= 2) {
+    // A row of ASCII shows as many bytes as cells; another, up to four a cell.
+    bool ascii = IsAscii(text.substr(pos, size_t(cut) + 2));
+    for (size_t reach = size_t(cut) * (ascii ? 1 : 4) + 8;; reach *= 2) {
         size_t end = std::min(n, pos + reach), low = FindLow(text.substr(0, end), pos);
         std::string_view part = text.substr(pos, low - pos), rest = part;
         if (low == n || text[low] == '\n') {  // the rest of the line

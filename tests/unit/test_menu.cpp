@@ -442,6 +442,9 @@ TEST(BrowseMenu, EveryShapeOfMenuReadsEndsAndHomesAsItsLinesSay)
         {"one huge field", "iTop\n1Huge\t/s\t" + std::string(200000, 'h') + "\t70\r\n" + letters},
         {"control codes", controls},
         {"dot lines", dots + "."},
+        {"no link between the first and the last",
+         "0First\t/f\th\t70\n" + RepeatText("1\tx\r\n1\r\n1\n3\t\r\n\r\n", 3000) + "0Last\t/l\th\t70\n"},
+        {"short odd lines", RepeatText("1\r\n\r\ni\r\n3\t\r\n1\tx\r\nix\r\n3x\n0y\n\n", 600)},
     };
     for (auto& shape : shapes) {
         for (int width : {76, 36}) {
