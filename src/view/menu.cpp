@@ -120,8 +120,9 @@ private:
     MenuPlace place{1, 0};
     bool seeking = true;  // the selection goes to the first link once it is read
     // The place of the item on top, kept through resizes until a key moves
-    // the view, so that a resize back shows the menu as it was; the selected
-    // link's, and whether it was in view, to keep it there.
+    // the view or the selection, so that a resize back shows the menu as it
+    // was; the selected link's, and whether it was in view then, to keep it
+    // there.
     std::optional<RowPlace> anchor, chosen;
     bool chosen_shown = false;
     bool placed = true;  // top and selected are the anchor's and the link's at this size
@@ -139,10 +140,12 @@ void MenuPage::resize()
     if (width == at.menuWidth() && rows == at.workRows()) return;
     if (placed) {
         const RowIndex& index = menu.rowIndex();
-        if (!anchor && place.top <= menu.count()) anchor = index.place(place.top);
+        if (!anchor && place.top <= menu.count()) {
+            anchor = index.place(place.top);
+            chosen_shown = place.selected >= place.top && place.selected < place.top + rows;
+        }
         chosen.reset();
         if (place.selected > 0) chosen = index.place(place.selected);
-        chosen_shown = place.selected >= place.top && place.selected < place.top + rows;
     }
     width = at.menuWidth(), rows = at.workRows();
     menu = Menu(response, width);
@@ -237,7 +240,7 @@ ViewerChoice MenuPage::act(const std::string& key)
     }
     MenuPlace moved = MovedPlace(key, place, menu, long(menu.rowIndex().knownCount()), rows);
     if (key == KeyUp || key == KeyDown || key == KeyHome) ending = false;
-    if (moved.top != place.top) anchor.reset();
+    if (moved.top != place.top || moved.selected != place.selected) anchor.reset();
     place = moved;
     if (key == KeyEnter && place.selected > 0) return FollowLink(menu.entry(place.selected), here);
     if (key != KeyF10) return ViewerCommand(key, here, opened, HelpMode::Menu, quits);
