@@ -108,7 +108,7 @@ public:
     ViewerChoice act(const std::string& key) override;
 
 private:
-    void drawRow(int row, const RowPlace* at, bool selected, ShownRows& now);
+    void drawRow(int row, const RowPlace* at, bool selected);
     const std::string& status();
 
     std::string_view response;
@@ -192,7 +192,7 @@ const std::string& MenuPage::status()
 }
 
 // at: the item, nullptr for an empty row below the last.
-void MenuPage::drawRow(int row, const RowPlace* at, bool selected, ShownRows& now)
+void MenuPage::drawRow(int row, const RowPlace* at, bool selected)
 {
     MoveCursor(row, ScreenLayout().left, Cursor::Hide);
     if (!at) {
@@ -203,7 +203,7 @@ void MenuPage::drawRow(int row, const RowPlace* at, bool selected, ShownRows& no
     MenuEntry item = menu.source().entry(*at);
     std::string buffer;
     const ShownRows::Row& text =
-        now.add(shown, *at, " ", [&] { return ShownDisplayText(item, width, buffer); });
+        shown.add(*at, " ", [&] { return ShownDisplayText(item, width, buffer); });
     std::string fill(std::max(width - text.cells, 0), ' ');
     if (!item.isLink()) {
         SetColors(item.type == 'i' ? InfoFg : ErrorItemFg, MenuBg);
@@ -220,15 +220,14 @@ void MenuPage::draw()
 {
     const RowIndex& index = menu.rowIndex();
     if (menu.done()) place.top = std::clamp(place.top, 1L, std::max(menu.count() - rows + 1, 1L));
-    ShownRows now;
+    shown.newPage();
     RowPlace at = place.top <= menu.count() ? index.place(place.top) : RowPlace{};
     for (int r = 0; r < rows; ++r) {
         long n = place.top + r;
-        drawRow(ScreenLayout().top + r, n <= menu.count() ? &at : nullptr, n == place.selected, now);
+        drawRow(ScreenLayout().top + r, n <= menu.count() ? &at : nullptr, n == place.selected);
         if (n <= menu.count()) at = index.next(n, at);
     }
     DrawScrollBar(menu.count(), rows, place.top);
-    shown = std::move(now);
     DrawStatusLine(status());
 }
 

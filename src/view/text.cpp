@@ -103,9 +103,10 @@ RowPlace TextRows::after(const RowPlace& place) const
 bool TextRows::cleanLine(size_t pos, std::string_view& line, size_t& next) const
 {
     size_t n = text.size();
-    // A row of ASCII shows as many bytes as cells; another, up to four a cell.
+    // A row of ASCII shows as many bytes as cells; another, up to four a
+    // cell; else, the whole clean stretch is looked at, once.
     bool ascii = IsAscii(text.substr(pos, size_t(cut) + 2));
-    for (size_t reach = size_t(cut) * (ascii ? 1 : 4) + 8;; reach *= 2) {
+    for (size_t reach = size_t(cut) * (ascii ? 1 : 4) + 8;; reach = n) {
         size_t end = std::min(n, pos + reach), low = FindLow(text.substr(0, end), pos);
         std::string_view part = text.substr(pos, low - pos), rest = part;
         if (low == n || text[low] == '\n') {  // the rest of the line
@@ -316,16 +317,15 @@ void TextPage::draw()
     const RowIndex& index = lines.rowIndex();
     RowPlace at = top <= lines.count() ? index.place(top) : RowPlace{};
     std::string buffer;
-    ShownRows now;
+    shown.newPage();
     for (int r = 0; r < rows; ++r) {
         MoveCursor(layout.top + r, layout.left, Cursor::Keep);
         WriteText(blank);
         MoveCursor(layout.top + r, layout.left, Cursor::Keep);
         if (top + r > lines.count()) continue;
-        WriteText(now.add(shown, at, "", [&] { return lines.source().line(at, buffer); }).sent);
+        WriteText(shown.add(at, "", [&] { return lines.source().line(at, buffer); }).sent);
         at = index.next(top + r, at);
     }
-    shown = std::move(now);
     DrawScrollBar(lines.count(), rows, top);
     MoveCursor(layout.status, layout.cols, Cursor::Hide);
 }
