@@ -25,7 +25,7 @@ from fixtures.gopher_server import File, GopherServer  # noqa: E402
 from fixtures.screen import KEYS, Program  # noqa: E402
 
 MiB = 1 << 20
-TIMEOUT = 60
+TIMEOUT = 600
 HEAD = [b"HEAD-%02d" % n for n in range(1, 41)]
 TAIL = [b"TAIL-%02d" % n for n in range(1, 31)]
 

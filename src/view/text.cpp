@@ -98,15 +98,15 @@ RowPlace TextRows::after(const RowPlace& place) const
 
 // The display line at pos, where the bytes from pos on hold no control code
 // as far as the line depends on them: laid out from the text itself. The
-// bytes looked at grow until the line is known, so a line of endless marks
-// is read as often as it is long, no more.
+// bytes looked at grow sixteenfold until the line is known, so a line of
+// endless marks is read little more often than once.
 bool TextRows::cleanLine(size_t pos, std::string_view& line, size_t& next) const
 {
     size_t n = text.size();
-    // A row of ASCII shows as many bytes as cells; another, up to four a
-    // cell; else, the whole clean stretch is looked at, once.
+    // A row of ASCII shows as many bytes as cells; another, mostly no more
+    // than four a cell.
     bool ascii = IsAscii(text.substr(pos, size_t(cut) + 2));
-    for (size_t reach = size_t(cut) * (ascii ? 1 : 4) + 8;; reach = n) {
+    for (size_t reach = size_t(cut) * (ascii ? 1 : 4) + 8;; reach *= 16) {
         size_t end = std::min(n, pos + reach), low = FindLow(text.substr(0, end), pos);
         std::string_view part = text.substr(pos, low - pos), rest = part;
         if (low == n || text[low] == '\n') {  // the rest of the line
@@ -171,7 +171,7 @@ RowSource::Run TextRows::skim(const RowPlace& from, long long rows) const
     size_t start = from.at, width = size_t(cut);
     size_t limit = text.size() > EndRoom ? text.size() - EndRoom : 0;
     long long count = 0;
-    for (size_t p = start; count < rows && p + 64 <= limit && p + 64 - start <= width + 64; p += 64) {
+    for (size_t p = start; count < rows && p + 64 <= limit && p - start <= width; p += 64) {
         ByteMasks m = MasksAt(text.data() + p);
         uint64_t lf = m.tab ? m.lf & ((m.tab & -m.tab) - 1) : m.lf;  // the lines before a tab
         int lines = __builtin_popcountll(lf);
