@@ -300,3 +300,25 @@ TEST(ReadText, EveryShapeOfPageEndsHomesAndPagesAsItsLinesSay)
         EXPECT_TRUE(ShowsLinesFrom(home, lines, 1)) << shape.name;
     }
 }
+
+// A line of no more bytes than the width is laid out as one row without
+// being measured: no character may take more cells than it has bytes.
+TEST(SplitTextLines, NoCharacterTakesMoreCellsThanBytes)
+{
+    auto utf8 = [](char32_t code) {
+        std::string out;
+        if (code < 0x80) return out += char(code);
+        if (code < 0x800) return out += {char(0xc0 | code >> 6), char(0x80 | (code & 0x3f))};
+        if (code < 0x10000)
+            return out += {char(0xe0 | code >> 12), char(0x80 | (code >> 6 & 0x3f)),
+                           char(0x80 | (code & 0x3f))};
+        return out += {char(0xf0 | code >> 18), char(0x80 | (code >> 12 & 0x3f)),
+                       char(0x80 | (code >> 6 & 0x3f)), char(0x80 | (code & 0x3f))};
+    };
+    for (char32_t code = 0; code < 0x110000; ++code) {
+        if (code >= 0xd800 && code < 0xe000) continue;
+        std::string character = utf8(code), presented = character + "\xef\xb8\x8f";
+        ASSERT_LE(TextWidth(character), int(character.size())) << std::hex << uint32_t(code);
+        ASSERT_LE(TextWidth(presented), int(presented.size())) << std::hex << uint32_t(code);
+    }
+}
