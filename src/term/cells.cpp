@@ -99,8 +99,8 @@ static int PresentedWidth(std::string_view span, int width)
 static size_t Repeats(std::string_view text, size_t j, size_t m)
 {
     size_t from = j;
-    for (size_t chunk = m << 12; j + chunk <= text.size() && std::memcmp(&text[j], &text[j - m], chunk) == 0;)
-        j += chunk;
+    size_t chunk = m << 12;
+    while (j + chunk <= text.size() && std::memcmp(&text[j], &text[j - m], chunk) == 0) j += chunk;
     while (j + m <= text.size() && std::memcmp(&text[j], &text[j - m], m) == 0) j += m;
     return j - from;
 }
