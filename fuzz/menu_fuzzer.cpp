@@ -18,17 +18,22 @@ static void CheckItems(const Menu& menu, int width)
 {
     Require(menu.count() > 0 && menu.entry(1).type == 'i' && menu.entry(1).text.empty(),
             "the menu begins with a blank information line");
-    size_t next = 0;
+    long next = menu.first(), previous = 0;
     for (long number = 1; number <= menu.count(); ++number) {
         MenuEntry entry = menu.entry(number);
         Require(TextWidth(DisplayText(entry, width)) <= width, "a menu row fits its width");
         Require(entry.port != 0, "a port of 0 becomes 70");
-        bool listed = next < menu.links.size() && menu.links[next] == number;
+        bool listed = next == number;
         Require(listed == entry.isLink(), "links are listed in order, and only links");
-        next += listed;
+        if (listed) {
+            Require(menu.above(number) == previous, "links are found upwards as downwards");
+            previous = number;
+            next = menu.below(number);
+        }
     }
-    Require(next == menu.links.size(), "every listed link is an item");
-    for (long link : menu.links) MenuStatusText(menu, link);
+    Require(next == 0 && menu.last() == previous, "every listed link is an item");
+    for (long link = menu.first(); link != 0; link = menu.below(link))
+        MenuStatusText(menu, link, width + 4);
 }
 
 static void CheckFrame(const MemoryScreen& screen)

@@ -105,6 +105,17 @@ static int PresentedWidth(std::string_view span, int width)
     return width == 1 && span.find("\xef\xb8\x8f") != span.npos ? 2 : width;
 }
 
+// The bytes from j on that repeat the m bytes before j, in whole repeats:
+// a run of one mark, however long, is compared, not decoded.
+static size_t Repeats(std::string_view text, size_t j, size_t m)
+{
+    size_t from = j;
+    size_t chunk = m << 12;
+    while (j + chunk <= text.size() && std::memcmp(&text[j], &text[j - m], chunk) == 0) j += chunk;
+    while (j + m <= text.size() && std::memcmp(&text[j], &text[j - m], m) == 0) j += m;
+    return j - from;
+}
+
 CellSpan NextCell(std::string_view text, size_t i)
 {
     unsigned char c = text[i];
@@ -118,8 +129,14 @@ CellSpan NextCell(std::string_view text, size_t i)
         span = {n, CharWidth(code), false};
     }
     if (span.marked) return span;
-    for (size_t j = i + span.bytes; j < text.size() && (unsigned char)text[j] >= 0x80;) {
-        size_t m = Decode(text, j, code, cut_short);
+    for (size_t j = i + span.bytes, m = 0; j < text.size() && (unsigned char)text[j] >= 0x80;) {
+        if (m > 0) {  // the same character again needs no second look
+            size_t again = Repeats(text, j, m);
+            span.bytes += again;
+            j += again;
+            if (j == text.size() || (unsigned char)text[j] < 0x80) break;
+        }
+        m = Decode(text, j, code, cut_short);
         if (m == 0 || CharWidth(code) != 0 || IsMarked(code)) break;
         span.bytes += m;
         j += m;

@@ -57,11 +57,23 @@ static std::string Followed(std::string key)
     return key;
 }
 
+// Keys typed while the screen was drawn are dropped before it is sent, so
+// that a held key queues no moves and a key typed once it shows is never
+// lost; an Escape among them is kept (true), so that a request to quit is
+// never lost either.
+static bool DropTypedKeys(bool keepEscape)
+{
+    bool escape = false;
+    for (std::string key = Term->key(); !key.empty(); key = Term->key())
+        escape = escape || (keepEscape && key == KeyEscape);
+    return escape;
+}
+
 // Once the work meanwhile has something to show, what is shown is drawn
 // again, and a key pressed meanwhile still counts.
-std::string WaitOnce(const std::function<Work()>& meanwhile)
+static std::string Wait(const std::function<Work()>& meanwhile, bool keepEscape)
 {
-    DrainKeys();
+    if (DropTypedKeys(keepEscape)) return KeyEscape;
     bool working = bool(meanwhile);
     while (working && !KeyPending()) {
         Work done = meanwhile();
@@ -73,10 +85,17 @@ std::string WaitOnce(const std::function<Work()>& meanwhile)
     return PendingKey();
 }
 
+// A moment for the keys typed during the drawing to arrive whole.
+std::string WaitOnce(const std::function<Work()>& meanwhile)
+{
+    Term->pause(1);
+    return Wait(meanwhile, true);
+}
+
 std::string WaitForKey()
 {
     for (;;) {
-        std::string key = WaitOnce();
+        std::string key = Wait({}, false);
         if (!key.empty()) return key;
     }
 }

@@ -34,9 +34,11 @@ std::vector<std::string> WaitForKeys();
 // do; there is more, but something to show first; it is all done.
 enum class Work { More, Shown, Done };
 // One wait of a viewer, which draws its page again after it: the next key,
-// or "" once a resize or Ctrl-L was followed. Meanwhile, if given, is done
-// a piece at a time while no key is pending; whenever it has something to
-// show, what is shown is drawn again, and the wait goes on.
+// or "" once a resize or Ctrl-L was followed; an Escape typed while the
+// page was drawn is not dropped with the other keys but taken at once.
+// Meanwhile, if given, is done a piece at a time while no key is pending;
+// whenever it has something to show, what is shown is drawn again, and the
+// wait goes on.
 std::string WaitOnce(const std::function<Work()>& meanwhile = {});
 // The key already pending: "" when there is none, or when it was a resize
 // or Ctrl-L, which is followed as a wait follows it.

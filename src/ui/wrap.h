@@ -8,3 +8,6 @@
 // character that does not fit whole goes on to the next line, but marks wrap
 // a cell at a time.
 std::string_view WrapNextLine(std::string_view& text, int width);
+// The same for a text known only as far as part, more bytes following:
+// false, part untouched, when the line would depend on them.
+bool WrapNextLineOf(std::string_view& part, int width, std::string_view& line);

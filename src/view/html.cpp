@@ -166,6 +166,6 @@ std::string ConvertHtml(std::string_view page)
 
 ViewerChoice ReadHtml(std::string_view page, const std::string& here, const QuitQuestion& quits)
 {
-    std::string text = ConvertHtml(page);
+    std::string text = ConvertHtml(WithoutByteOrderMark(page));
     return ViewText(text, int64_t(page.size()), here, NowSeconds(), quits);
 }

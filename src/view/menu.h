@@ -1,99 +1,54 @@
-// The gopher menu browser.
+// The gopher menu browser: the items of a menu laid out on the one row
+// index, the selection bar moved over the links, and the link followed.
 #pragma once
-#include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "view/menu_items.h"
+#include "view/rows.h"
 #include "view/viewer.h"
 
-std::string MenuField(std::string_view line, int n);  // 1 type ... 5 port
-std::string ItemTypeLabel(std::string_view type);
-
-inline bool IsLinkType(char type) { return type != 'i' && type != '3'; }
-
-// The five fields of a menu line, as parts of it.
-struct MenuLine {
-    std::string_view fields[5];
-    bool malformed = false;
+// The selectable items of a menu as the moves ask for them, by number: 0
+// when there is none.
+class MenuLinks {
+public:
+    virtual ~MenuLinks() = default;
+    virtual long first() const = 0;
+    virtual long last() const = 0;
+    virtual long above(long item) const = 0;  // the nearest link above item
+    virtual long below(long item) const = 0;
 };
 
-// A menu line read for use: the texts are parts of the line.
-struct MenuEntry {
-    char type;
-    std::string_view text, selector, host;  // text: the row's piece, undecorated
-    int port;
-
-    bool isLink() const { return IsLinkType(type); }
-};
-
-// The numbers of the selectable items, in order.
-using MenuLinks = std::deque<uint32_t>;
-
-// Items numbered from 1 (item 1 the blank first row), read a stretch at a
-// time, fitted to the line width W. Only the place of every MarkedItems-th
-// item is kept, and an item is read again from the place before it, so a
-// menu costs a small part of its size whatever the shape of its lines.
-struct Menu {
-    struct Place {
-        uint64_t line;   // where its line starts in response; FirstRow: item 1
-        uint64_t own;    // where the cleaned copy of its line is, or goes, in own
-        uint32_t piece;  // a wrapped line's row: where it starts in the display text
-    };
-    static constexpr long MarkedItems = 128;
-    static constexpr uint64_t FirstRow = ~uint64_t(0);
-    std::string_view response;
-    int width = 1;
-    // Cleaned copies of the lines with control codes, made as they are
-    // first read.
-    mutable std::string own;
-    std::vector<Place> marks;
-    MenuLinks links;  // those read so far
-    long total = 0;
-    Place next;  // of the item to read next
-    bool done = false;
-
+// Items numbered from 1 (item 1 the blank first row), laid out a stretch at
+// a time, fitted to the line width W; the links are those laid out so far.
+class Menu : public MenuLinks {
+public:
     Menu(std::string_view response, int width);
-    long count() const { return total; }
+    Menu(const Menu& other);
+    Menu& operator=(const Menu& other);
+
+    long count() const { return long(index.count()); }
+    bool done() const { return index.done(); }
     // Reads up to items more items; true when the menu is all read.
-    bool extend(long items);
-    Place place(long number) const;  // number from 1 to count()
-    Place after(const Place& place) const;
-    MenuEntry entry(const Place& place) const;
-    MenuEntry entry(long number) const { return entry(place(number)); }
+    bool extend(long items) { return index.extend(items); }
+    MenuEntry entry(long number) const { return rows.entry(index.place(number)); }
+    const RowIndex& rowIndex() const { return index; }
+    const MenuRows& source() const { return rows; }
+
+    long first() const override { return long(index.flaggedAfter(0)); }
+    long last() const override { return long(index.flaggedBefore(index.count() + 1)); }
+    long above(long item) const override { return long(index.flaggedBefore(item)); }
+    long below(long item) const override { return long(index.flaggedAfter(item)); }
 
 private:
-    struct Line {  // the last line read, as its rows need it
-        uint64_t line = FirstRow;
-        MenuLine split;
-        size_t next = 0, cleaned = 0;  // where the next line starts; its copy's bytes
-        bool wrapped = false;
-        bool endMark = false;  // the last line ".", which ends the menu and is no item
-    };
-    // Its views may be into own: a copied or moved menu reads its line again.
-    struct LastLine : Line {
-        LastLine() = default;
-        LastLine(const LastLine&) {}
-        LastLine& operator=(const LastLine&)
-        {
-            static_cast<Line&>(*this) = Line();
-            return *this;
-        }
-    };
-    const Line& read(const Place& place) const;
-    mutable LastLine last;
+    MenuRows rows;
+    RowIndex index;
 };
 
 // The response read into items fitted to the line width W.
 Menu ReadMenu(std::string_view response, int width);
-// A link's label, a space and its text, cut to width with "..."; an
-// information or error line's text.
-std::string DisplayText(const MenuEntry& entry, int width);
-std::string MenuStatusText(const Menu& menu, long selected);
-// Where Enter on a link leads: host (an IPv6 address in brackets), ":",
-// port, "/", type, selector.
-std::string LinkLocator(const MenuEntry& entry);
+// The status line of the selected item, as much of it as cells cells show.
+std::string MenuStatusText(const Menu& menu, long selected, int cells);
 
 // The first item shown (top) and the selected link (0: none).
 struct MenuPlace {

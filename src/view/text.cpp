@@ -3,15 +3,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <cstring>
 #include <optional>
 #include <utility>
 
 #include "common/clock.h"
-#include "ui/frame.h"
 #include "term/terminal.h"
-#include "ui/wait.h"
+#include "ui/frame.h"
 #include "ui/wrap.h"
+#include "view/shown_rows.h"
+#include "view/skim.h"
 
 // The cells of the characters at the start of shown that are known whole:
 // those with all bytes of the character after them there too.
@@ -66,35 +67,13 @@ static void AdvanceShown(std::string_view line, size_t& pos, int& skip, size_t u
     }
 }
 
-// Where the line after the display line at place starts, the end mark
-// not yet passed.
-static uint64_t NextPlace(std::string_view text, int width, uint64_t place)
-{
-    size_t pos = place >> 3, n = text.size();
-    int skip = place & 7;
-    if (skip == 0) {  // a short line of printable bytes takes no more cells than bytes
-        size_t end = pos, limit = std::min(n, pos + size_t(width) + 1);
-        while (end < limit && (unsigned char)text[end] >= 32) ++end;
-        if ((end == n || text[end] == '\n') && end - pos <= size_t(width))
-            return uint64_t(std::min(end + 1, n)) << 3;
-    }
-    std::string shown;
-    size_t stop = ShownText(text, pos, skip, width, shown);
-    std::string_view window = shown;
-    WrapNextLine(window, width);
-    if (window.empty() && (stop == n || text[stop] == '\n'))
-        return uint64_t(std::min(stop + 1, n)) << 3;
-    AdvanceShown(text, pos, skip, shown.size() - window.size());
-    return uint64_t(pos) << 3 | uint64_t(skip);
-}
-
 // The place past the lines "." that start at place and have fewer than 3
 // bytes after them: the end mark, dropped.
-static uint64_t PastEndMark(std::string_view text, uint64_t place)
+static RowPlace PastEndMark(std::string_view text, RowPlace place)
 {
     for (size_t n = text.size();;) {
-        size_t pos = place >> 3;
-        if ((place & 7) != 0 || pos >= n || (pos > 0 && text[pos - 1] != '\n')) return place;
+        size_t pos = place.at;
+        if (place.piece != 0 || pos >= n || (pos > 0 && text[pos - 1] != '\n')) return place;
         int dots = 0;
         size_t i = pos;
         for (; i < n && text[i] != '\n'; ++i) {
@@ -104,55 +83,133 @@ static uint64_t PastEndMark(std::string_view text, uint64_t place)
         }
         size_t next = std::min(i + 1, n);
         if (dots != 1 || n - next >= 3) return place;
-        place = uint64_t(next) << 3;
+        place = {next, 0};
     }
 }
 
-TextLines::TextLines(std::string_view text, int w)
-    : source(text), width(std::max(w, 1)), next(PastEndMark(text, 0))
+TextRows::TextRows(std::string_view page, int w) : text(page), cut(std::max(w, 1)) {}
+
+RowPlace TextRows::first() const { return PastEndMark(text, {0, 0}); }
+
+RowPlace TextRows::after(const RowPlace& place) const
 {
-    done = text.empty() || (next >> 3) >= text.size();
+    return PastEndMark(text, nextPlace(place));
 }
 
-bool TextLines::extend(long long lines)
+// The display line at pos, where the bytes from pos on hold no control code
+// as far as the line depends on them: laid out from the text itself. The
+// bytes looked at grow sixteenfold until the line is known, so a line of
+// endless marks is read little more often than once.
+bool TextRows::cleanLine(size_t pos, std::string_view& line, size_t& next) const
 {
-    for (; !done && lines > 0; --lines) {
-        if (total % MarkedLines == 0) marks.push_back(next);
-        ++total;
-        next = PastEndMark(source, NextPlace(source, width, next));
-        done = (next >> 3) >= source.size();
+    size_t n = text.size();
+    // A row of ASCII shows as many bytes as cells; another, mostly no more
+    // than four a cell.
+    bool ascii = IsAscii(text.substr(pos, size_t(cut) + 2));
+    for (size_t reach = size_t(cut) * (ascii ? 1 : 4) + 8;; reach *= 16) {
+        size_t end = std::min(n, pos + reach), low = FindLow(text.substr(0, end), pos);
+        std::string_view part = text.substr(pos, low - pos), rest = part;
+        if (low == n || text[low] == '\n') {  // the rest of the line
+            line = WrapNextLine(rest, cut);
+            next = rest.empty() ? std::min(low + 1, n) : pos + (part.size() - rest.size());
+            return true;
+        }
+        if (WrapNextLineOf(rest, cut, line)) {
+            next = pos + (part.size() - rest.size());
+            return true;
+        }
+        if (low < end) return false;
     }
-    return done;
 }
 
-uint64_t TextLines::after(uint64_t place) const
+// Where the line after the display line at place starts, the end mark
+// not yet passed.
+RowPlace TextRows::nextPlace(const RowPlace& place) const
 {
-    return PastEndMark(source, NextPlace(source, width, place));
-}
-
-uint64_t TextLines::place(long long n) const
-{
-    uint64_t at = marks[(n - 1) / MarkedLines];
-    for (long long k = (n - 1) % MarkedLines; k > 0; --k) at = after(at);
-    return at;
-}
-
-std::string TextLines::text(uint64_t place) const
-{
+    size_t pos = place.at, n = text.size();
+    int skip = int(place.piece);
+    if (skip == 0) {
+        // A rest of a line of no more bytes than cells has no tab to widen it.
+        size_t limit = std::min(n, pos + size_t(cut) + 1);
+        const void* lf = std::memchr(text.data() + pos, '\n', limit - pos);
+        size_t end = lf ? size_t(static_cast<const char*>(lf) - text.data()) : limit;
+        if ((lf || end == n) && end - pos <= size_t(cut) &&
+            !std::memchr(text.data() + pos, '\t', end - pos))
+            return {std::min(end + 1, n), 0};
+        std::string_view line;
+        size_t next;
+        if (cleanLine(pos, line, next)) return {next, 0};
+    }
     std::string shown;
-    ShownText(source, place >> 3, place & 7, width, shown);
-    std::string_view rest = shown;
-    return std::string(WrapNextLine(rest, width));
+    size_t stop = ShownText(text, pos, skip, cut, shown);
+    std::string_view window = shown;
+    WrapNextLine(window, cut);
+    if (window.empty() && (stop == n || text[stop] == '\n')) return {std::min(stop + 1, n), 0};
+    AdvanceShown(text, pos, skip, shown.size() - window.size());
+    return {pos, uint64_t(skip)};
 }
 
-long long TextLines::lineAt(uint64_t wanted) const
+std::string_view TextRows::line(const RowPlace& place, std::string& buffer) const
 {
-    if (total == 0) return 1;
-    auto mark = std::upper_bound(marks.begin(), marks.end(), wanted);
-    if (mark == marks.begin()) return 1;
-    long long n = (mark - marks.begin() - 1) * MarkedLines + 1;
-    for (uint64_t at = *(mark - 1); n < total && (at = after(at)) <= wanted;) ++n;
-    return n;
+    std::string_view line;
+    size_t next;
+    if (place.piece == 0 && cleanLine(place.at, line, next)) return line;
+    buffer.clear();
+    ShownText(text, place.at, int(place.piece), cut, buffer);
+    std::string_view rest = buffer;
+    return WrapNextLine(rest, cut);
+}
+
+// Lines that end before the last bytes may be no end mark.
+static const size_t EndRoom = 4;
+
+// A line of no more bytes than the width and no tab is one row. Where the
+// width holds a block, a block of such lines is counted by its line feeds.
+RowSource::Run TextRows::skim(const RowPlace& from, long long rows) const
+{
+    if (from.piece != 0 || (from.at > 0 && text[from.at - 1] != '\n')) return {0, 0, from};
+    size_t start = from.at, width = size_t(cut);
+    size_t limit = text.size() > EndRoom ? text.size() - EndRoom : 0;
+    long long count = 0;
+    for (size_t p = start; count < rows && p + 64 <= limit && p - start <= width; p += 64) {
+        ByteMasks m = MasksAt(text.data() + p);
+        uint64_t lf = m.tab ? m.lf & ((m.tab & -m.tab) - 1) : m.lf;  // the lines before a tab
+        int lines = __builtin_popcountll(lf);
+        if (lf && width >= 64 && count + lines <= rows && p + __builtin_ctzll(lf) - start <= width) {
+            count += lines;
+            start = p + 64 - __builtin_clzll(lf);
+        } else {
+            for (; lf && count < rows; lf &= lf - 1) {
+                size_t end = p + __builtin_ctzll(lf);
+                if (end - start > width) return {count, 0, {start, 0}};
+                ++count;
+                start = end + 1;
+            }
+        }
+        if (m.tab) break;
+    }
+    return {count, 0, {start, 0}};
+}
+
+TextLines::TextLines(std::string_view text, int width) : rows(text, width), index(rows) {}
+
+TextLines::TextLines(const TextLines& other) : rows(other.rows), index(other.index)
+{
+    index.use(rows);
+}
+
+TextLines& TextLines::operator=(const TextLines& other)
+{
+    rows = other.rows;
+    index = other.index;
+    index.use(rows);
+    return *this;
+}
+
+std::string TextLines::line(long long n) const
+{
+    std::string buffer;
+    return std::string(rows.line(index.place(n), buffer));
 }
 
 TextLines SplitTextLines(std::string_view text, int width)
@@ -183,76 +240,119 @@ std::string FileSizeText(int64_t bytes)
     return std::string("File size: ") + figure + " KiB";
 }
 
-static void DrawTextPage(const TextLines& lines, long long top, int width, int rows)
+namespace {
+
+// The reader's page: the text laid out for the width it is shown at, and
+// the line on top.
+class TextPage : public ViewerPage {
+public:
+    TextPage(std::string_view page, int64_t bytes, const std::string& locator, double when,
+             const QuitQuestion& quit)
+        : text(page), fetched(bytes), here(locator), opened(when), quits(quit)
+    {
+    }
+    void resize() override;
+    bool stretch() override { return lines.extend(LinesAtOnce); }
+    bool laidOut() const override { return lines.done(); }
+    bool ready() override;
+    void frame() override;
+    void draw() override;
+    ViewerChoice act(const std::string& key) override;
+
+private:
+    std::string_view text;
+    int64_t fetched;
+    const std::string& here;
+    double opened;
+    const QuitQuestion& quits;
+    int width = ScreenLayout().width, rows = ScreenLayout().workRows();
+    TextLines lines{text, width};
+    long long top = 1;
+    // The place of the line on top, kept through resizes until a key moves
+    // the page, so that a resize back shows the page as it was.
+    std::optional<RowPlace> anchor;
+    bool placed = true;  // top is the anchor's line at this size
+    // End waits for the text to be laid out; a key that comes first is
+    // acted on meanwhile, and one that moves the page cancels it.
+    bool ending = false;
+    ShownRows shown;
+};
+
+void TextPage::resize()
 {
+    Layout at = ScreenLayout();
+    if (width == at.width && rows == at.workRows()) return;
+    if (!anchor && top <= lines.count()) anchor = lines.rowIndex().place(top);
+    width = at.width, rows = at.workRows();
+    lines = TextLines(text, width);
+    placed = !anchor;
+    shown.clear();
+}
+
+// The page is drawn once its top line is found and a line past the page is known.
+bool TextPage::ready()
+{
+    if (!placed) {
+        if (!lines.done() && lines.rowIndex().frontier() <= *anchor) return false;
+        top = lines.rowIndex().rowAt(*anchor);
+        placed = true;
+    }
+    if (ending && !lines.done()) return false;
+    if (std::exchange(ending, false)) top = MovedTop(KeyEnd, top, lines.count(), rows), anchor.reset();
+    return lines.count() >= top + rows;
+}
+
+void TextPage::frame()
+{
+    DrawScreenFrame();
+    DrawStatusLine(FileSizeText(fetched));
+}
+
+void TextPage::draw()
+{
+    top = MovedTop("", top, lines.knownCount(), rows);
     SetColors(ReaderFg, ReaderBg);
     std::string blank(std::max(width, 0), ' ');
     Layout layout = ScreenLayout();
-    uint64_t at = top <= lines.count() ? lines.place(top) : 0;
-    for (int r = layout.top; r <= layout.bottom; ++r) {
-        MoveCursor(r, layout.left, Cursor::Keep);
+    const RowIndex& index = lines.rowIndex();
+    RowPlace at = top <= lines.count() ? index.place(top) : RowPlace{};
+    std::string buffer;
+    shown.newPage();
+    for (int r = 0; r < rows; ++r) {
+        MoveCursor(layout.top + r, layout.left, Cursor::Keep);
         WriteText(blank);
-        MoveCursor(r, layout.left, Cursor::Keep);
-        if (top + (r - layout.top) <= lines.count()) {
-            WriteText(lines.text(at));
-            at = lines.after(at);
-        }
+        MoveCursor(layout.top + r, layout.left, Cursor::Keep);
+        if (top + r > lines.count()) continue;
+        WriteText(shown.add(at, "", [&] { return lines.source().line(at, buffer); }).sent);
+        at = index.next(top + r, at);
     }
     DrawScrollBar(lines.count(), rows, top);
     MoveCursor(layout.status, layout.cols, Cursor::Hide);
 }
 
-// The line count a move may go to: the text's own once it is all laid out.
-static long long KnownCount(const TextLines& lines)
+ViewerChoice TextPage::act(const std::string& key)
 {
-    return lines.done ? lines.count() : std::numeric_limits<long long>::max() / 4;
+    if (key == KeyEnd && !lines.done() && !layOutAll()) {
+        ending = true;
+        return {};
+    }
+    if (MovedTop(key, 2, RowIndex::Unbounded, rows) != 2) ending = false;
+    long long moved = MovedTop(key, top, lines.knownCount(), rows);
+    if (moved != top) top = moved, anchor.reset();
+    return ViewerCommand(key, here, opened, HelpMode::Reader, quits);
 }
+
+}  // namespace
 
 ViewerChoice ViewText(std::string_view text, int64_t fetched, const std::string& here,
                       double opened, const QuitQuestion& quits)
 {
-    int width = ScreenLayout().width, rows = ScreenLayout().workRows();
-    TextLines lines(text, width);
-    long long top = 1;
-    std::optional<uint64_t> anchor;  // the top line's place, until found after a resize
-    auto stretch = [&] { return lines.extend(LinesAtOnce); };
-    // At a new size the text is laid out again, the line on top kept; the
-    // page is drawn once its top line is found and a line past it is known.
-    auto draw = [&] {
-        Layout at = ScreenLayout();
-        if (width != at.width || rows != at.workRows()) {
-            if (!anchor && top <= lines.count()) anchor = lines.place(top);
-            width = at.width, rows = at.workRows();
-            lines = TextLines(text, width);
-        }
-        DrawScreenFrame();
-        DrawStatusLine(FileSizeText(fetched));
-        bool drawable = LayOut(stretch, [&] {
-            if (anchor && lines.next <= *anchor && !lines.done) return false;
-            if (anchor) top = lines.lineAt(*anchor), anchor.reset();
-            return lines.count() >= top + rows;
-        });
-        if (!drawable) return false;
-        top = MovedTop("", top, KnownCount(lines), rows);
-        DrawTextPage(lines, top, width, rows);
-        return true;
-    };
-    ShownLayer page(draw);
-    for (;;) {
-        std::string key = !draw()     ? PendingKey()
-                          : lines.done ? NextViewerKey()
-                                       : NextViewerKey([&] {
-                                             return stretch() ? Work::Done : Work::More;
-                                         });
-        if (key.empty()) continue;
-        top = MovedTop(key, top, KnownCount(lines), rows);
-        ViewerChoice choice = ViewerCommand(key, here, opened, HelpMode::Reader, quits);
-        if (choice.action != ViewerAction::None) return choice;
-    }
+    TextPage page(text, fetched, here, opened, quits);
+    return RunViewer(page);
 }
 
 ViewerChoice ReadText(std::string_view page, const std::string& here, const QuitQuestion& quits)
 {
     double opened = NowSeconds();
-    return ViewText(page, int64_t(page.size()), here, opened, quits);
+    return ViewText(WithoutByteOrderMark(page), int64_t(page.size()), here, opened, quits);
 }

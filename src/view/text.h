@@ -1,42 +1,56 @@
 // The text reader, whose view the HTML page also uses.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "view/rows.h"
 #include "view/viewer.h"
 
-// The display lines of a text cut to a width, laid out a stretch at a time.
-// A line's place is where it starts in source, shifted up by 3 bits that
-// hold the spaces of a tab there it shows no more; only every MarkedLines-th
-// place is kept, and a line's text is cut again from the place before it, so
-// a text costs a small part of its size whatever the shape of its lines.
-struct TextLines {
-    static constexpr long long MarkedLines = 64;
-    std::string_view source;
-    int width = 1;
-    std::vector<uint64_t> marks;
-    long long total = 0;
-    uint64_t next = 0;  // the place of the line to lay out next
-    bool done = false;
+// How a text is cut into display lines of a width: tabs become 8 spaces,
+// other control codes vanish, a line feed ends a line, a last line "." is
+// the end mark; long lines break as WrapNextLine does. A row's place is
+// where it starts in the text (at) and the spaces of a tab there it shows
+// no more (piece).
+class TextRows : public RowSource {
+public:
+    TextRows(std::string_view text, int width);
+    RowPlace first() const override;
+    bool ends(const RowPlace& place) const override { return place.at >= text.size(); }
+    RowPlace after(const RowPlace& place) const override;
+    Run skim(const RowPlace& from, long long rows) const override;
+    // The display line at place, its bytes in the text or in buffer.
+    std::string_view line(const RowPlace& place, std::string& buffer) const;
+    int width() const { return cut; }
 
-    TextLines(std::string_view source, int width);
-    long long count() const { return total; }
-    // Lays out up to lines more lines; true when the text is all laid out.
-    bool extend(long long lines);
-    uint64_t place(long long n) const;  // n from 1 to count()
-    uint64_t after(uint64_t place) const;
-    std::string text(uint64_t place) const;
-    std::string line(long long n) const { return text(place(n)); }
-    // The last line that starts at place or before; the text must be laid
-    // out past it.
-    long long lineAt(uint64_t place) const;
+private:
+    RowPlace nextPlace(const RowPlace& place) const;
+    bool cleanLine(size_t pos, std::string_view& line, size_t& next) const;
+    std::string_view text;
+    int cut;
 };
 
-// Tabs become 8 spaces, other control codes vanish, a line feed ends a line,
-// a last line "." is the end mark; long lines break as WrapNextLine does.
+// The display lines of a text cut to a width, laid out a stretch at a time.
+class TextLines {
+public:
+    TextLines(std::string_view text, int width);
+    TextLines(const TextLines& other);
+    TextLines& operator=(const TextLines& other);
+
+    long long count() const { return index.count(); }
+    bool done() const { return index.done(); }
+    long long knownCount() const { return index.knownCount(); }
+    // Lays out up to lines more lines; true when the text is all laid out.
+    bool extend(long long lines) { return index.extend(lines); }
+    std::string line(long long n) const;  // n from 1 to count()
+    const TextRows& source() const { return rows; }
+    const RowIndex& rowIndex() const { return index; }
+
+private:
+    TextRows rows;
+    RowIndex index;
+};
+
 TextLines SplitTextLines(std::string_view text, int width);
 
 // The reader's top line after a key: moved, then held between 1 and the

@@ -1,9 +1,11 @@
 #include "view/viewer.h"
 
+#include <utility>
+
 #include "common/clock.h"
+#include "term/terminal.h"
 #include "ui/help.h"
 #include "ui/message.h"
-#include "term/terminal.h"
 #include "ui/wait.h"
 
 namespace {
@@ -18,22 +20,58 @@ ViewerChoice ChoiceOfPrompt(const PromptResult& typed)
     return {ViewerAction::Quit, ""};
 }
 
-}  // namespace
-
-std::string NextViewerKey(const std::function<Work()>& meanwhile)
+// Lays out until the page is ready to be drawn or all is laid out (true),
+// or until a key is pending (false).
+bool LayOut(ViewerPage& page)
 {
-    Pause(1);
-    return WaitOnce(meanwhile);
-}
-
-bool LayOut(const std::function<bool()>& stretch, const std::function<bool()>& ready)
-{
-    for (bool done = false; !ready();) {
+    for (bool done = page.laidOut(); !page.ready();) {
         if (done) return true;
-        done = stretch();
-        if (!done && !ready() && KeyPending()) return false;
+        done = page.stretch();
+        if (!done && !page.ready() && KeyPending()) return false;
     }
     return true;
+}
+
+// The page at the screen's size, drawn once what it shows is laid out:
+// false when a key came first.
+bool Drawn(ViewerPage& page)
+{
+    page.resize();
+    page.frame();
+    if (!LayOut(page)) return false;
+    page.draw();
+    return true;
+}
+
+}  // namespace
+
+bool ViewerPage::layOutAll()
+{
+    while (!stretch())
+        if (KeyPending()) return !(interrupted = true);
+    return true;
+}
+
+ViewerChoice RunViewer(ViewerPage& page)
+{
+    ShownLayer shown([&] { Drawn(page); });
+    auto meanwhile = [&] {
+        if (page.stretch()) return Work::Done;
+        return page.news() ? Work::Shown : Work::More;
+    };
+    for (std::string key;;) {
+        if (key.empty()) {
+            if (!Drawn(page)) {
+                key = PendingKey();
+                continue;
+            }
+            key = page.laidOut() ? WaitOnce() : WaitOnce(meanwhile);
+            if (key.empty()) continue;
+        }
+        ViewerChoice choice = page.act(std::exchange(key, ""));
+        if (choice.action != ViewerAction::None) return choice;
+        if (std::exchange(page.interrupted, false)) key = PendingKey();
+    }
 }
 
 ViewerChoice ViewerCommand(const std::string& key, const std::string& here, double opened,
@@ -53,4 +91,10 @@ ViewerChoice ViewerCommand(const std::string& key, const std::string& here, doub
         ShowHelp(help);
     }
     return {};
+}
+
+std::string_view WithoutByteOrderMark(std::string_view page)
+{
+    if (page.substr(0, 3) == "\xef\xbb\xbf") page.remove_prefix(3);
+    return page;
 }

@@ -1,8 +1,9 @@
 # The viewers as a user meets them on screens of other sizes: the selection
 # bar walking over long stretches of information lines, wrapped and cut
-# menu rows, a refused broken link, and the reader's tab and wrapping.
-from fixtures.gopher_server import GopherServer
-from fixtures.screen import Program
+# menu rows, a refused broken link, the reader's tab and wrapping, and a
+# key typed while a long page is counted.
+from fixtures.gopher_server import File, GopherServer
+from fixtures.screen import KEYS, Program
 from screen.browsing import boxes, press
 
 # Link A as item 2, 30 information lines, link B as item 33.
@@ -70,3 +71,23 @@ def test_the_reader_expands_tabs_and_wraps_long_lines():
         assert p.row(5) == "║" + ("long " * 5).ljust(78) + "║"
         assert p.row(6) == "║" + " " * 78 + "║"
         assert p.cell(6, 2)[1:] == (7, 1)
+
+
+def test_an_escape_typed_during_end_on_a_large_page_is_acted_on(tmp_path):
+    # End on 64 MiB of short lines still counts them when the Escape comes:
+    # the quit question shows, and after a no the end of the page does.
+    page = tmp_path / "page"
+    with open(page, "wb") as f:
+        f.write(b"HEAD\n" + b"a line\n" * ((64 << 20) // 7) + b"TAIL\n")
+    with GopherServer({"/p": File(str(page))}) as srv, \
+            Program(["127.0.0.1:%d/0/p" % srv.port]) as p:
+        p.wait_until(lambda p: p.row(3).startswith("║HEAD") and "File size:" in p.row(25),
+                     timeout=30, what="the first screen")
+        p.send(KEYS["end"] + KEYS["esc"])
+        p.wait_for("You are going to quit", timeout=10)
+        p.send("n")
+        p.wait_until(lambda p: p.row(24).startswith("║TAIL"), timeout=30, what="the end")
+        p.send(KEYS["esc"])
+        p.wait_for("You are going to quit", timeout=10)
+        p.send("y")
+        assert p.wait_exit(10) == 0

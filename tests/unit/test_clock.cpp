@@ -6,6 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "common/clock.h"
 #include "term/signals.h"
 
@@ -35,11 +37,18 @@ Readings ReadAcrossStop(int sig, double& stopped)
         InstallSignalHandlers();
         double system = SystemSeconds(), clock = MonotonicSeconds();
         char byte = 0;
-        if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(1);
+        if (write(ready[1], &byte, 1) != 1) _exit(1);
+        // The continue's handler cuts the read short.
+        ssize_t got;
+        while ((got = read(go[0], &byte, 1)) < 0 && errno == EINTR) {}
+        if (got != 1) _exit(1);
         Readings moved{MonotonicSeconds() - clock, 0};
         moved.system = SystemSeconds() - system;
         _exit(write(ready[1], &moved, sizeof moved) == sizeof moved ? 0 : 1);
     }
+    // Only the child writes ready and reads go: its end closes them.
+    close(ready[1]);
+    close(go[0]);
     char byte;
     Readings moved{-1, -1};
     int status = 0;
@@ -55,7 +64,7 @@ Readings ReadAcrossStop(int sig, double& stopped)
     }
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+    for (int fd : {ready[0], go[1]}) close(fd);
     return moved;
 }
 

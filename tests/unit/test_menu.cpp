@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/url.h"
+#include "ui/wrap.h"
 #include "screen_test.h"
 #include "view/menu.h"
 
@@ -123,29 +125,55 @@ TEST(ReadMenu, MakesItemsOfTheLines)
     EXPECT_EQ(narrow[2], (Item{'3', "here)", "", "", 70}));
 }
 
+// The links of a menu, first to last.
+static std::vector<long> LinksIn(const Menu& menu)
+{
+    std::vector<long> links;
+    for (long link = menu.first(); link != 0; link = menu.below(link)) links.push_back(link);
+    return links;
+}
+
 TEST(ReadMenu, ListsTheLinks)
 {
-    Menu menu = ReadMenu(
-        "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70", 76);
-    EXPECT_EQ(menu.links, (MenuLinks{3, 5, 8}));
+    const std::string response =
+        "iA\n1B\tb\th\t70\n3C\n0D\td\th\t70\ni" + std::string(100, 'x') + "\n7E\te\th\t70";
+    EXPECT_EQ(LinksIn(ReadMenu(response, 76)), (std::vector<long>{3, 5, 8}));
     // On a narrow screen an empty line's malformed item takes two rows.
-    EXPECT_EQ(ReadMenu("\n1B\tb\th\t70\n", 36).links, (MenuLinks{4}));
+    EXPECT_EQ(LinksIn(ReadMenu("\n1B\tb\th\t70\n", 36)), (std::vector<long>{4}));
 }
+
+// The links of a list of item numbers.
+class ListedLinks : public MenuLinks {
+public:
+    std::vector<long> items;
+    long first() const override { return items.empty() ? 0 : items.front(); }
+    long last() const override { return items.empty() ? 0 : items.back(); }
+    long above(long item) const override
+    {
+        auto k = std::lower_bound(items.begin(), items.end(), item);
+        return k == items.begin() ? 0 : *(k - 1);
+    }
+    long below(long item) const override
+    {
+        auto k = std::upper_bound(items.begin(), items.end(), item);
+        return k == items.end() ? 0 : *k;
+    }
+};
 
 // A menu of the given kinds of items ('i' information, 'l' link), its first
 // item the blank information line.
-static MenuLinks LinksOf(const std::string& kinds)
+static ListedLinks LinksOf(const std::string& kinds)
 {
-    MenuLinks links;
+    ListedLinks links;
     for (size_t k = 0; k < kinds.size(); ++k)
-        if (kinds[k] == 'l') links.push_back(k + 1);
+        if (kinds[k] == 'l') links.items.push_back(k + 1);
     return links;
 }
 
 static std::vector<MenuPlace> Presses(const std::string& kinds, MenuPlace place,
                                       const std::string& key, int presses)
 {
-    MenuLinks links = LinksOf(kinds);
+    ListedLinks links = LinksOf(kinds);
     std::vector<MenuPlace> places;
     for (int k = 0; k < presses; ++k) {
         place = MovedPlace(key, place, links, kinds.size(), 17);
@@ -210,11 +238,12 @@ TEST(MovedPlace, JumpsBetweenLinksInView)
         EXPECT_EQ(place.selected, c.selected) << c.from.top << "/" << c.from.selected;
     }
     // Without links, the view only scrolls.
-    EXPECT_EQ(MovedPlace(KeyDown, {1, 0}, {}, 30, 17).top, 2);
-    EXPECT_EQ(MovedPlace(KeyDown, {14, 0}, {}, 30, 17).top, 14);
-    EXPECT_EQ(MovedPlace(KeyUp, {1, 0}, {}, 30, 17).top, 1);
-    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 30, 17).top, 14);
-    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, {}, 5, 17).top, 1);
+    const ListedLinks none;
+    EXPECT_EQ(MovedPlace(KeyDown, {1, 0}, none, 30, 17).top, 2);
+    EXPECT_EQ(MovedPlace(KeyDown, {14, 0}, none, 30, 17).top, 14);
+    EXPECT_EQ(MovedPlace(KeyUp, {1, 0}, none, 30, 17).top, 1);
+    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, none, 30, 17).top, 14);
+    EXPECT_EQ(MovedPlace(KeyEnd, {1, 0}, none, 5, 17).top, 1);
 }
 
 // What the last Browse returned.
@@ -341,4 +370,100 @@ TEST(BrowseMenu, ALongMenuReadAStretchAtATimeFindsItsFirstLink)
     EXPECT_TRUE(CellsAre(end, 24, 8, " Last", SelectedFg, SelectedBg));
     EXPECT_TRUE(CellsAre(end, 23, 2, " info", InfoFg, MenuBg));
     EXPECT_EQ(end.text(25, 1, 21), " URL: gopher://H/0/l ");
+}
+
+// The items of a response read the plain way: whole lines collected and
+// made items by MenuField, information lines cut by WrapNextLine.
+static std::vector<Item> NaiveItems(const std::string& response, int width)
+{
+    std::vector<Item> items{{'i', "", "", "", 70}};
+    for (size_t n = response.size(), p = 0; p < n;) {
+        std::string line;
+        char c;
+        do {
+            c = response[p++];
+            if ((unsigned char)c >= 32 || c == '\t') line += c;
+        } while (p < n && c != '\n');
+        if (line == "." && p == n) break;
+        char type = MenuField(line, 1)[0];
+        std::string text = MenuField(line, 2), selector = MenuField(line, 3);
+        int port = RoundedNumber(MenuField(line, 5));
+        Item item{type, text, selector, MenuField(line, 4), port == 0 ? 70 : port};
+        if (IsLinkType(type)) {
+            bool web = StartsWithNoCase(selector, "url:") || StartsWithNoCase(selector, "/url:");
+            std::string label = web ? "[URL]" : ItemTypeLabel(std::string(1, type));
+            item.text = CutText(label + " " + text, width, "...");
+            items.push_back(item);
+        } else if (CellPrefix(text, width) == text.size()) {
+            items.push_back(item);
+        } else {
+            std::string_view rest = text;
+            do items.push_back({type, std::string(WrapNextLine(rest, width)), "", "", 70});
+            while (!rest.empty());
+        }
+    }
+    return items;
+}
+
+static std::vector<long> NaiveLinks(const std::vector<Item>& items)
+{
+    std::vector<long> links;
+    for (size_t k = 0; k < items.size(); ++k)
+        if (IsLinkType(items[k].type)) links.push_back(long(k + 1));
+    return links;
+}
+
+// Menus of every shape the row index counts in its own way, at two widths:
+// their items, their links, and the rows after End and Home, against the
+// plain reading.
+TEST(BrowseMenu, EveryShapeOfMenuReadsEndsAndHomesAsItsLinesSay)
+{
+    std::string letters, realistic, controls, dots;
+    for (int n = 0; n < 3000; ++n) letters += "1x\n";
+    for (int n = 0; n < 3000; ++n)
+        realistic += n % 3 ? "0Document " + std::to_string(n) + "\t/doc/" + std::to_string(n) +
+                                 "\tgopher.example.org\t70\r\n"
+                           : "iInformation line number " + std::to_string(n) + "\t\tnull\t1\r\n";
+    for (int n = 0; n < 700; ++n) controls += "0A\x01" "B\t/s\x02\th\t70\r\ni\x1b[1m" + std::string(n % 90, 'z') + "\r\n";
+    for (int n = 0; n < 700; ++n) dots += ".\n1D\t/d\th\t70\n";
+    struct Shape {
+        const char* name;
+        std::string response;
+    } shapes[] = {
+        {"one-letter links", letters + "0Last\t/l\th\t70\n"},
+        {"empty lines", std::string(70000, '\n') + "1Last\t/l\th\t70\n"},
+        {"realistic links", realistic + ".\r\n"},
+        {"wrapped lines at the end", realistic + "i" + std::string(300, 'x') + "\r\ni" +
+                                         RepeatText("word ", 60)},
+        {"one huge field", "iTop\n1Huge\t/s\t" + std::string(200000, 'h') + "\t70\r\n" + letters},
+        {"control codes", controls},
+        {"dot lines", dots + "."},
+        {"no link between the first and the last",
+         "0First\t/f\th\t70\n" + RepeatText("1\tx\r\n1\r\n1\n3\t\r\n\r\n", 3000) + "0Last\t/l\th\t70\n"},
+        {"short odd lines", RepeatText("1\r\n\r\ni\r\n3\t\r\n1\tx\r\nix\r\n3x\n0y\n\n", 600)},
+    };
+    for (auto& shape : shapes) {
+        for (int width : {76, 36}) {
+            std::vector<Item> items = NaiveItems(shape.response, width);
+            EXPECT_EQ(Items(shape.response, width), items) << shape.name << " at " << width;
+            EXPECT_EQ(LinksIn(ReadMenu(shape.response, width)), NaiveLinks(items)) << shape.name;
+        }
+        std::vector<Item> items = NaiveItems(shape.response, 76);
+        std::vector<long> links = NaiveLinks(items);
+        for (bool end : {true, false}) {
+            MemoryScreen& screen = Browse(shape.response, {{KeyEnd}, {end ? "x" : KeyHome}});
+            long top = end ? std::max<long>(1, long(items.size()) - 21) : 1;
+            long selected = links.empty() ? 0 : end ? links.back() : links.front();
+            for (int row = 3; row <= 24; ++row) {
+                size_t n = top - 1 + (row - 3);
+                std::string text = n < items.size() ? items[n].text : "";
+                text += std::string(76 - TextWidth(text), ' ');
+                EXPECT_EQ(screen.text(row, 3, 76), text) << shape.name << " row " << row;
+                EXPECT_EQ(screen.at(row, 3).bg == SelectedBg, long(n + 1) == selected)
+                    << shape.name << " row " << row;
+            }
+            if (items.size() > 22)
+                EXPECT_EQ(screen.at(end ? 23 : 4, 80).bg, FrameFg) << shape.name;
+        }
+    }
 }

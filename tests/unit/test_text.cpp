@@ -230,3 +230,92 @@ TEST(ReadText, ALongTextLaidOutAStretchAtATimeEndsOnItsLastPage)
     EXPECT_EQ(screen.text(24, 2, 12), "line 300000 ");
     EXPECT_EQ(screen.at(23, 80).bg, FrameFg);
 }
+
+// What a row of the reader shows of a display line: the line drawn alone.
+static std::string ShownRow(const std::string& line)
+{
+    MemoryScreen row(80, 1);
+    Terminal* was = Term;
+    Term = &row;
+    WriteText(line);
+    Term = was;
+    return row.text(1, 1, 78);
+}
+
+// The rows 3 to 24 show the display lines from top on, each as drawn alone.
+static ::testing::AssertionResult ShowsLinesFrom(const MemoryScreen& screen,
+                                                 const std::vector<std::string>& lines,
+                                                 long long top)
+{
+    for (int row = 3; row <= 24; ++row) {
+        size_t n = top - 1 + (row - 3);
+        std::string want = n < lines.size() ? ShownRow(lines[n]) : std::string(78, ' ');
+        if (screen.text(row, 2, 78) != want)
+            return ::testing::AssertionFailure() << "row " << row << ": \"" << screen.text(row, 2, 78)
+                                                 << "\" instead of \"" << want << "\"";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Pages of every shape the row index counts in its own way: the place after
+// End, PgDn and Home, and the scroll bar, against the whole-line splitting.
+TEST(ReadText, EveryShapeOfPageEndsHomesAndPagesAsItsLinesSay)
+{
+    std::string words, wide, flood = "a";
+    for (int n = 0; n < 3000; ++n) words += "word" + std::to_string(n % 10) + " ";
+    for (int n = 0; n < 40; ++n) wide += "日本語のテキスト、ह\xe0\xa4\xbf\xe0\xa4\x82दी и ελληνικά ";
+    for (int n = 0; n < 50000; ++n) flood += "\xcc\x81";
+    std::string many_short, long_at_end, tabs, controls;
+    for (int n = 0; n < 70000; ++n) many_short += "line " + std::to_string(n) + "\r\n";
+    long_at_end = many_short + words + "\n" + wide + "\n" + std::string(200, 'y');
+    for (int n = 0; n < 3000; ++n) tabs += "a\tb\t" + std::string(n % 90, 'c') + "\n";
+    for (int n = 0; n < 3000; ++n) controls += "x\x01y\x1b[31m" + std::string(n % 100, 'z') + "\r\n";
+    struct Shape {
+        const char* name;
+        std::string text;
+    } shapes[] = {
+        {"empty lines", std::string(70000, '\n') + "last"},
+        {"short lines", many_short},
+        {"long lines at the end", long_at_end},
+        {"lines exactly the width", std::string(78, 'w') + "\n" + std::string(79, 'w') + "\n" +
+                                        RepeatText(std::string(78, 'v') + "\n", 5000)},
+        {"tabs", tabs},
+        {"control codes", controls},
+        {"one huge line", words + words + words},
+        {"endless marks", "first\n" + flood + "\n" + many_short.substr(0, 500)},
+        {"end mark", many_short + ".\r\n"},
+    };
+    for (auto& shape : shapes) {
+        std::vector<std::string> lines = NaiveSplit(shape.text, 78);
+        long long last_top = std::max<long long>(1, lines.size() - 21);
+        MemoryScreen& end = Read(shape.text, {{KeyEnd}});
+        EXPECT_TRUE(ShowsLinesFrom(end, lines, last_top)) << shape.name;
+        if (lines.size() > 22) EXPECT_EQ(end.at(23, 80).bg, FrameFg) << shape.name;
+        MemoryScreen& down = Read(shape.text, {{KeyPageDown}});
+        EXPECT_TRUE(ShowsLinesFrom(down, lines, std::min<long long>(23, last_top))) << shape.name;
+        MemoryScreen& home = Read(shape.text, {{KeyEnd}, {KeyUp}, {KeyHome}});
+        EXPECT_TRUE(ShowsLinesFrom(home, lines, 1)) << shape.name;
+    }
+}
+
+// A line of no more bytes than the width is laid out as one row without
+// being measured: no character may take more cells than it has bytes.
+TEST(SplitTextLines, NoCharacterTakesMoreCellsThanBytes)
+{
+    auto utf8 = [](char32_t code) {
+        std::string out;
+        if (code < 0x80) return out += char(code);
+        if (code < 0x800) return out += {char(0xc0 | code >> 6), char(0x80 | (code & 0x3f))};
+        if (code < 0x10000)
+            return out += {char(0xe0 | code >> 12), char(0x80 | (code >> 6 & 0x3f)),
+                           char(0x80 | (code & 0x3f))};
+        return out += {char(0xf0 | code >> 18), char(0x80 | (code >> 12 & 0x3f)),
+                       char(0x80 | (code >> 6 & 0x3f)), char(0x80 | (code & 0x3f))};
+    };
+    for (char32_t code = 0; code < 0x110000; ++code) {
+        if (code >= 0xd800 && code < 0xe000) continue;
+        std::string character = utf8(code), presented = character + "\xef\xb8\x8f";
+        ASSERT_LE(TextWidth(character), int(character.size())) << std::hex << uint32_t(code);
+        ASSERT_LE(TextWidth(presented), int(presented.size())) << std::hex << uint32_t(code);
+    }
+}

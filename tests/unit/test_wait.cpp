@@ -96,3 +96,20 @@ TEST(WaitForKey, AResizeDrawsThePageBeneathABoxAgain)
     int row, col;
     EXPECT_TRUE(FindBox(screen, "Available keys in menu mode:", row, col));
 }
+
+// Keys that came while the page was drawn are dropped, so that a held key
+// queues no moves, but never an Escape; a dialog's wait drops them all.
+TEST(WaitOnce, DropsTheKeysTypedWhileThePageWasDrawnButAnEscape)
+{
+    MemoryScreen& screen = UseScreen(80, 25);
+    screen.typeTogether({"a", KeyDown, KeyEscape, "b"});
+    screen.type("k");
+    EXPECT_EQ(WaitOnce(), "a");
+    EXPECT_EQ(WaitOnce(), KeyEscape);
+    EXPECT_EQ(WaitOnce(), "k");
+
+    screen.typeTogether({"a", KeyEscape, "b"});
+    screen.type("k");
+    EXPECT_EQ(WaitForKey(), "a");
+    EXPECT_EQ(WaitForKey(), "k");
+}
