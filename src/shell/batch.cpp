@@ -43,6 +43,7 @@ void RunBatchDownload(Session& session, const std::string& target)
     switch (saved.outcome) {
     case SaveOutcome::Saved: EndBatch("The file has been saved successfully.", 0);
     case SaveOutcome::Interrupted:
+    case SaveOutcome::GaveUp:  // nothing gives up in batch mode
         EndBatch("The transfer was interrupted. Nothing was saved.", 1, saved.error);
     // A host not found leaves nothing fetched: that may not pass for the file.
     case SaveOutcome::NotFetched:

@@ -61,6 +61,7 @@ PassDecision ShowResource(Session& session, const std::string& type, const PassD
 {
     Viewer view = ViewerOf(type);
     if (step.showHeld || !view) return RecoverFromSkip(session, step);
+    ShowingPage(session);
     return ActOnChoice(session, view(session.page(), session.CurrentURL, UserConfirmsQuit));
 }
 
@@ -111,13 +112,14 @@ PassDecision RunPass(Session& session, bool held)
     std::string type = GetUrlPart(session.CurrentURL, "GopherType");
     PassDecision step = TakeStep(session, type, held);
     DrainKeys();
+    if (step.settled) return step;
     return PromptUntilValid(session, ShowResource(session, type, step));
 }
 
 void ActOnDecision(Session& session, const PassDecision& decided)
 {
     session.NextURL = decided.next;
-    if (decided.record) PushHistory(session.History, session.CurrentURL, session.QueryText);
+    if (decided.record) RecordPageLeft(session, session.CurrentURL, session.QueryText);
     session.QueryText = decided.query;
     session.CurrentURL = session.NextURL;
     SetFrameAddress(session.CurrentURL);

@@ -4,6 +4,7 @@
 
 #include "term/terminal.h"
 #include "ui/message.h"
+#include "ui/wait.h"
 
 namespace {
 
@@ -30,18 +31,19 @@ std::string WaitingText(const std::string& address)
 
 }  // namespace
 
-void WindowReport::resolving() { ShowMessage("Resolving...", 0); }
-void WindowReport::connecting(const std::string& address) { ShowMessage(ConnectingText(address), 0); }
-void WindowReport::waiting(const std::string& address) { ShowMessage(WaitingText(address), 0); }
+void WindowReport::resolving() { box.show("Resolving..."); }
+void WindowReport::connecting(const std::string& address) { box.show(ConnectingText(address)); }
+void WindowReport::waiting(const std::string& address) { box.show(WaitingText(address)); }
 void WindowReport::proxyLine(const std::string& line) { WriteText("& " + line, true); }
-void WindowReport::progress(int64_t bytes) { ShowProgress(bytes); }
+void WindowReport::progress(int64_t bytes) { box.show(ProgressText(bytes)); }
 void WindowReport::tell(std::string_view text, int wait) { ShowMessage(text, wait); }
 
-// The other keys pressed meanwhile are dropped.
+// The other keys pressed meanwhile are dropped; a resize is followed as a
+// wait follows it, the box drawn again at the new size.
 bool WindowReport::escapePressed()
 {
     bool escape = false;
-    for (std::string key; !(key = ReadKey()).empty();) escape = escape || key == KeyEscape;
+    while (KeyPending()) escape = PendingKey() == KeyEscape || escape;
     return escape;
 }
 
@@ -57,8 +59,8 @@ void LineReport::requested(const std::string& selector)
     Term->flush();
 }
 
-void ShowProgress(int64_t bytes)
+std::string ProgressText(int64_t bytes)
 {
     std::string field = ("[" + AmountText(bytes) + "]" + std::string(11, ' ')).substr(0, 13);
-    ShowMessage("Downloading... " + field, 0);
+    return "Downloading... " + field;
 }

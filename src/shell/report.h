@@ -6,14 +6,18 @@
 #include <string_view>
 
 #include "net/outcome.h"
+#include "ui/message.h"
 
 class Reporter : public FetchWatch {
 public:
     // A message of the shell; wait as for ShowMessage.
     virtual void tell(std::string_view text, int wait) = 0;
+    // The fetch has returned.
+    virtual void ended() {}
 };
 
-// The window: a box for each step, the progress box, Escape gives up.
+// The window: a box for each step and the progress box, which follow a
+// resize at once; Escape gives up.
 class WindowReport : public Reporter {
 public:
     void resolving() override;
@@ -23,6 +27,10 @@ public:
     void progress(int64_t bytes) override;
     bool escapePressed() override;
     void tell(std::string_view text, int wait) override;
+    void ended() override { box.close(); }
+
+private:
+    WorkBox box;
 };
 
 // Batch mode: a line for each step, for the request and for each message;
@@ -38,4 +46,4 @@ public:
 };
 
 // "Downloading... " and the amount in a field of 13 characters.
-void ShowProgress(int64_t bytes);
+std::string ProgressText(int64_t bytes);

@@ -125,6 +125,7 @@ SaveResult DownloadToFile(Session& session, const std::string& name, const std::
     if (!file.create(name)) return {SaveOutcome::NotWritten, file.error};
     ByteSink sink = [&](const char* bytes, size_t count) { return file.write(bytes, count); };
     FetchResult fetched = FetchForStep(session, locator, "", {nullptr, nullptr, sink});
+    if (fetched.outcome == FetchOutcome::GaveUp) return {SaveOutcome::GaveUp, 0};
     if (NothingFetched(fetched)) return {SaveOutcome::NotFetched, 0};
     if (file.error != 0) return {SaveOutcome::NotWritten, file.error};
     if (fetched.outcome != FetchOutcome::Done) return {SaveOutcome::Interrupted, fetched.error};

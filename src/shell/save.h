@@ -38,7 +38,7 @@ private:
 // device can hold the program.
 bool FileExists(const std::string& name);
 
-enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched };
+enum class SaveOutcome { Saved, NotWritten, Interrupted, NotFetched, GaveUp };
 struct SaveResult {
     SaveOutcome outcome;
     int error;  // errno of the file or of the connection that failed; 0 when none
@@ -46,6 +46,7 @@ struct SaveResult {
 // Fetches the resource of a locator (any type, no query words) into a new
 // file of that name as its bytes arrive; the file is created before the
 // request is sent, so a name that cannot be written costs no request.
-// NotFetched: the host was not found. A failed connection ends the
+// NotFetched: the host was not found; GaveUp: Escape before the connection
+// was made. A failed connection ends the
 // program, as every fetch of the shell does. The page held stays as it was.
 SaveResult DownloadToFile(Session& session, const std::string& name, const std::string& locator);

@@ -6,6 +6,7 @@
 #include "ui/message.h"
 #include "ui/prompt.h"
 #include "shell/fetching.h"
+#include "shell/history.h"
 #include "shell/save.h"
 
 namespace {
@@ -33,10 +34,14 @@ PassDecision FetchForViewer(Session& session, const std::string& query, bool hel
 {
     if (held) return {};
     FetchResult fetched = FetchForStep(session, session.CurrentURL, query, session.intoPage());
+    FetchOutcome outcome = fetched.outcome;
+    if (outcome == FetchOutcome::GaveUp && session.OnScreen.any) return BackToShownPage(session);
     if (NothingFetched(fetched)) return Skipped(session, false);
-    if (fetched.outcome == FetchOutcome::TooLarge)
+    // Given up before any page was shown, there is none to go back to: the
+    // empty page shows what arrived.
+    if (outcome == FetchOutcome::TooLarge)
         ShowMessage(TooLargeText + "\n" + ShowInterruptedText, -1);
-    else if (fetched.outcome == FetchOutcome::Interrupted)
+    else if (outcome == FetchOutcome::Interrupted || outcome == FetchOutcome::GaveUp)
         ShowMessage(ShowInterruptedText, -1);
     return {};
 }
@@ -54,10 +59,14 @@ PassDecision Search(Session& session, bool held)
 }
 
 // A download always fetches; the pass then goes back, fetching the page
-// before it again, or asks.
-PassDecision Downloaded(const Session& session, const SaveResult& saved)
+// before it again, or asks. Given up before its connection, it goes back to
+// the page on screen as if its link had not been followed.
+PassDecision Downloaded(Session& session, const SaveResult& saved)
 {
     switch (saved.outcome) {
+    case SaveOutcome::GaveUp:
+        ShowMessage(DownloadAbortedText, 1000);
+        return session.OnScreen.any ? BackToShownPage(session) : Skipped(session, true);
     case SaveOutcome::Saved: ShowMessage(DownloadedText, -1); break;
     case SaveOutcome::NotWritten: ShowMessage(SaveFailedText, -1); break;
     case SaveOutcome::Interrupted: ShowMessage(SaveInterruptedText, -1); break;
