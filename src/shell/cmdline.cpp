@@ -1,19 +1,20 @@
 #include "shell/cmdline.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/url.h"
-#include "common/version.h"
 #include "term/terminal.h"
+#include "shell/banner.h"
 #include "shell/batch.h"
+#include "shell/navigation.h"
 
 namespace {
-
-const std::string Banner =
-    std::string(ProgramTitle) + " Copyright (C) 2026 The Tallowmarten developers";
 
 const char* const UsageLines[] = {
     "",
@@ -122,6 +123,7 @@ void ApplyArgument(Session& session, ProxyOptions& options, char* arg, char** re
 {
     std::string_view value;
     if (IsHelpSwitch(arg)) {
+        PrintBanner();
         PrintUsage();
         std::exit(0);
     }
@@ -135,8 +137,6 @@ void ApplyArgument(Session& session, ProxyOptions& options, char* arg, char** re
 }
 
 }  // namespace
-
-void PrintBanner() { WriteText(Banner, true); }
 
 void PrintUsage()
 {
@@ -152,4 +152,15 @@ void ApplyArguments(Session& session, int argc, char** argv)
     for (int i = 1; i <= count; ++i)
         ApplyArgument(session, options, argv[i], argv + i + 1, count - i);
     SettleProxyPort(options);
+}
+
+void RunMode(Session& session)
+{
+    if (isatty(1)) RunInteractive(session);
+    if (session.CurrentURL.empty()) {
+        std::fputs("tmarten: standard output is not a terminal: "
+                   "give a locator to write its resource there\n", stderr);
+        std::exit(1);
+    }
+    RunBatchDownload(session, "-");
 }

@@ -4,6 +4,10 @@
 // what the pass decided.
 #include "shell/navigation.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/url.h"
@@ -11,6 +15,7 @@
 #include "ui/frame.h"
 #include "ui/message.h"
 #include "ui/prompt.h"
+#include "shell/banner.h"
 #include "shell/history.h"
 #include "shell/quit.h"
 #include "shell/step.h"
@@ -127,6 +132,13 @@ void ActOnDecision(Session& session, const PassDecision& decided)
 
 void RunInteractive(Session& session)
 {
+    // Without a keyboard the window could only be drawn and given up.
+    if (!isatty(0)) {
+        std::fputs("tmarten: standard input is not a terminal: the window needs a keyboard\n",
+                   stderr);
+        std::exit(1);
+    }
+    PrintBanner();
     SetUpScreen(session);
     // The start-up prompt gives the first locator only: no page is shown
     // yet for the rest of what it decided to concern.

@@ -1,8 +1,9 @@
-// NewFile, and a download that streams the bytes of a fetch into one as
-// they arrive.
+// NewFile, and downloads that stream the bytes of a fetch into one, or to
+// standard output, as they arrive.
 #include "shell/save.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,24 @@ bool NameFits(const std::string& name)
     if (longest < 0 || name.size() - directory.size() <= size_t(longest)) return true;
     errno = ENAMETOOLONG;
     return false;
+}
+
+// Every byte to fd, a full pipe waited for; false, errno set, on a failure.
+bool WriteAll(int fd, const char* bytes, size_t count)
+{
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd writable{fd, POLLOUT, 0};
+            poll(&writable, 1, -1);
+            continue;
+        }
+        if (n <= 0) return false;
+        bytes += n;
+        count -= size_t(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -130,5 +149,21 @@ SaveResult DownloadToFile(Session& session, const std::string& name, const std::
     if (file.error != 0) return {SaveOutcome::NotWritten, file.error};
     if (fetched.outcome != FetchOutcome::Done) return {SaveOutcome::Interrupted, fetched.error};
     if (!file.commit()) return {SaveOutcome::NotWritten, file.error};
+    return {SaveOutcome::Saved, 0};
+}
+
+SaveResult DownloadToOutput(Session& session, int fd, const std::string& locator)
+{
+    int error = 0;
+    ByteSink sink = [&](const char* bytes, size_t count) {
+        if (WriteAll(fd, bytes, count)) return true;
+        error = errno;
+        return false;
+    };
+    FetchResult fetched = FetchForStep(session, locator, "", {nullptr, nullptr, sink});
+    if (NothingFetched(fetched)) return {SaveOutcome::NotFetched, 0};
+    if (error != 0) return {SaveOutcome::NotWritten, error};
+    if (fetched.outcome != FetchOutcome::Done) return {SaveOutcome::Interrupted, fetched.error};
+    if (close(fd) != 0) return {SaveOutcome::NotWritten, errno};
     return {SaveOutcome::Saved, 0};
 }

@@ -1,7 +1,7 @@
 // Writing a resource to a new file, byte for byte: the bytes go to a
 // temporary file beside it, which takes the name only once written whole
 // and flushed, the directory flushed after; a failure, an interrupted
-// transfer or a signal removes it.
+// transfer or a signal removes it. Or to standard output, as they arrive.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -50,3 +50,6 @@ struct SaveResult {
 // was made. A failed connection ends the
 // program, as every fetch of the shell does. The page held stays as it was.
 SaveResult DownloadToFile(Session& session, const std::string& name, const std::string& locator);
+// The same into the open descriptor fd (standard output), as the bytes
+// arrive, closed at the end: what arrived before a failure stays written.
+SaveResult DownloadToOutput(Session& session, int fd, const std::string& locator);
