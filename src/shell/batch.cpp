@@ -11,7 +11,6 @@
 #include <cstring>
 
 #include "common/url.h"
-#include "term/signals.h"
 #include "term/terminal.h"
 #include "shell/banner.h"
 #include "shell/save.h"
@@ -70,9 +69,9 @@ int TakeStandardOutput()
 void RunBatchDownload(Session& session, const std::string& target)
 {
     session.BatchMode = true;
-    // Keys are not read: the terminal keeps its own settings, for a pager
-    // that reads the output.
-    GiveKeyboardBack();
+    // Nothing is drawn and no key is read: the terminal is given back at
+    // once (to a pager that shares it too) and the lines are a stream.
+    RestoreTerminal();
     session.SaveToFile = TrimSpaces(target);
     bool to_output = session.SaveToFile == Output;
     int output = to_output ? TakeStandardOutput() : -1;
