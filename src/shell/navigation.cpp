@@ -67,7 +67,9 @@ PassDecision ShowResource(Session& session, const std::string& type, const PassD
     Viewer view = ViewerOf(type);
     if (step.showHeld || !view) return RecoverFromSkip(session, step);
     ShowingPage(session);
-    return ActOnChoice(session, view(session.page(), session.CurrentURL, UserConfirmsQuit));
+    QuitQuestion questions(UserConfirmsQuit,
+                           [&](const std::string& locator) { AskBeforeFollowing(session, locator); });
+    return ActOnChoice(session, view(session.page(), session.CurrentURL, questions));
 }
 
 }  // namespace

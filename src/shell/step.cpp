@@ -1,6 +1,7 @@
 #include "shell/step.h"
 
 #include <string>
+#include <utility>
 
 #include "common/url.h"
 #include "ui/message.h"
@@ -46,9 +47,28 @@ PassDecision FetchForViewer(Session& session, const std::string& query, bool hel
     return {};
 }
 
+// What the step of an item type does.
+enum class StepKind { View, Search, Unhandled, Download };
+
+StepKind StepOf(const std::string& type)
+{
+    if (type == "0" || type == "1" || type == "h") return StepKind::View;
+    if (type == "7") return StepKind::Search;
+    if (type == "2" || type == "8") return StepKind::Unhandled;
+    return StepKind::Download;
+}
+
+// What was answered for CurrentURL while the page that led to it was
+// shown, or else what the user answers now.
+std::string Answered(Session& session, std::string Prepared::*answer, std::string (*ask)())
+{
+    Prepared asked = std::exchange(session.Asked, {});
+    return asked.locator == session.CurrentURL ? asked.*answer : ask();
+}
+
 PassDecision Search(Session& session, bool held)
 {
-    if (session.QueryText.empty()) session.QueryText = AskQuery();
+    if (session.QueryText.empty()) session.QueryText = Answered(session, &Prepared::words, AskQuery);
     if (session.QueryText == EscapeText) {
         // The Escape text must reach neither History nor a later search.
         session.QueryText.clear();
@@ -77,7 +97,7 @@ PassDecision Downloaded(Session& session, const SaveResult& saved)
 
 PassDecision Download(Session& session)
 {
-    session.SaveToFile = AskDownloadFileName();
+    session.SaveToFile = Answered(session, &Prepared::file, AskDownloadFileName);
     if (session.SaveToFile.empty() || session.SaveToFile == EscapeText) {
         ShowMessage(DownloadAbortedText, 1000);
         return Skipped(session, true);
@@ -91,16 +111,27 @@ PassDecision Download(Session& session)
 
 PassDecision ActOnType(Session& session, const std::string& type, bool held)
 {
-    if (type == "0" || type == "1" || type == "h") return FetchForViewer(session, "", held);
-    if (type == "7") return Search(session, held);
-    if (type == "2" || type == "8") {
-        ShowMessage(UnhandledText, -1);
-        return Skipped(session, true);
+    switch (StepOf(type)) {
+    case StepKind::View: return FetchForViewer(session, "", held);
+    case StepKind::Search: return Search(session, held);
+    case StepKind::Unhandled: break;
+    case StepKind::Download: return Download(session);
     }
-    return Download(session);
+    ShowMessage(UnhandledText, -1);
+    return Skipped(session, true);
 }
 
 }  // namespace
+
+void AskBeforeFollowing(Session& session, const std::string& locator)
+{
+    std::string next = NormalizeUrl(locator);
+    session.Asked = {};
+    if (!IsValidUrl(next) || IsNonGopherLink(next)) return;
+    StepKind kind = StepOf(GetUrlPart(next, "GopherType"));
+    if (kind == StepKind::Search) session.Asked = {next, AskQuery(), ""};
+    if (kind == StepKind::Download) session.Asked = {next, "", AskDownloadFileName()};
+}
 
 PassDecision TakeStep(Session& session, const std::string& type, bool held)
 {

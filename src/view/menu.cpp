@@ -389,6 +389,7 @@ ViewerChoice BrowseMenu(std::string_view response, const std::string& here,
                                            : NextViewerKey(meanwhile);
         if (key.empty()) continue;
         ViewerChoice choice = ActOnMenuKey(key, page.menu, page.place, page.rows, here, opened, quits);
+        if (choice.action == ViewerAction::Follow) quits.follow(choice.locator);
         if (choice.action != ViewerAction::None) return choice;
     }
 }

@@ -247,6 +247,7 @@ ViewerChoice ViewText(std::string_view text, int64_t fetched, const std::string&
         if (key.empty()) continue;
         top = MovedTop(key, top, KnownCount(lines), rows);
         ViewerChoice choice = ViewerCommand(key, here, opened, HelpMode::Reader, quits);
+        if (choice.action == ViewerAction::Follow) quits.follow(choice.locator);
         if (choice.action != ViewerAction::None) return choice;
     }
 }
