@@ -1,6 +1,7 @@
 #include "shell/report.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "term/terminal.h"
 #include "ui/message.h"
@@ -31,20 +32,33 @@ std::string WaitingText(const std::string& address)
 
 }  // namespace
 
-void WindowReport::resolving() { box.show("Resolving..."); }
-void WindowReport::connecting(const std::string& address) { box.show(ConnectingText(address)); }
-void WindowReport::waiting(const std::string& address) { box.show(WaitingText(address)); }
+void WindowReport::show(const std::string& text)
+{
+    if (too_small) box.keep(text);
+    else box.show(text);
+}
+
+void WindowReport::resolving() { show("Resolving..."); }
+void WindowReport::connecting(const std::string& address) { show(ConnectingText(address)); }
+void WindowReport::waiting(const std::string& address) { show(WaitingText(address)); }
 void WindowReport::proxyLine(const std::string& line) { WriteText("& " + line, true); }
-void WindowReport::progress(int64_t bytes) { box.show(ProgressText(bytes)); }
+void WindowReport::progress(int64_t bytes) { show(ProgressText(bytes)); }
 void WindowReport::tell(std::string_view text, int wait) { ShowMessage(text, wait); }
 
-// The other keys pressed meanwhile are dropped; a resize is followed as a
-// wait follows it, the box drawn again at the new size.
+// The other keys pressed meanwhile are dropped; a resize is followed at
+// once, the box drawn again at the new size, and the fetch goes on while
+// the window is too small.
 bool WindowReport::escapePressed()
 {
     bool escape = false;
-    while (KeyPending()) escape = PendingKey() == KeyEscape || escape;
+    while (KeyPending()) escape = PendingKeyMeanwhile(too_small) == KeyEscape || escape;
     return escape;
+}
+
+void WindowReport::ended()
+{
+    box.close();
+    if (std::exchange(too_small, false)) WaitUntilBigEnough();
 }
 
 void LineReport::resolving() { WriteText("Resolving...", true); }

@@ -27,10 +27,12 @@ public:
     void progress(int64_t bytes) override;
     bool escapePressed() override;
     void tell(std::string_view text, int wait) override;
-    void ended() override { box.close(); }
+    void ended() override;
 
 private:
+    void show(const std::string& text);
     WorkBox box;
+    bool too_small = false;  // the too-small line is shown, not the box
 };
 
 // Batch mode: a line for each step, for the request and for each message;

@@ -19,6 +19,8 @@ void ShowMessage(std::string_view text, int wait);
 class WorkBox {
 public:
     void show(std::string_view text);
+    // The text to draw at the next redraw, not drawn yet.
+    void keep(std::string_view text);
     void close() { layer.reset(); }
 
 private:
