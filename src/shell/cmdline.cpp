@@ -154,13 +154,20 @@ void ApplyArguments(Session& session, int argc, char** argv)
     SettleProxyPort(options);
 }
 
+// A mode the standard descriptors cannot carry: why, before anything is drawn.
+[[noreturn]] static void Refuse(const char* reason)
+{
+    std::fprintf(stderr, "tmarten: %s\n", reason);
+    std::exit(1);
+}
+
 void RunMode(Session& session)
 {
-    if (isatty(1)) RunInteractive(session);
-    if (session.CurrentURL.empty()) {
-        std::fputs("tmarten: standard output is not a terminal: "
-                   "give a locator to write its resource there\n", stderr);
-        std::exit(1);
+    if (!isatty(1)) {
+        if (session.CurrentURL.empty())
+            Refuse("standard output is not a terminal: give a locator to write its resource there");
+        RunBatchDownload(session, "-");
     }
-    RunBatchDownload(session, "-");
+    if (!isatty(0)) Refuse("standard input is not a terminal: the window needs a keyboard");
+    RunInteractive(session);
 }

@@ -11,7 +11,7 @@ void PrintUsage();
 // download, which writes the banner first.
 void ApplyArguments(Session& session, int argc, char** argv);
 // Once the arguments are read: standard output that is no terminal takes
-// the resource of the locator, as --saveto=- writes it (without a locator
-// the program ends with a line saying why); a terminal gets the
-// interactive mode.
+// the resource of the locator, as --saveto=- writes it; terminals on both
+// sides get the interactive mode. Anything else ends the program with exit
+// code 1 and a line on standard error saying why.
 [[noreturn]] void RunMode(Session& session);

@@ -4,10 +4,6 @@
 // what the pass decided.
 #include "shell/navigation.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "common/url.h"
@@ -67,8 +63,8 @@ PassDecision ShowResource(Session& session, const std::string& type, const PassD
     Viewer view = ViewerOf(type);
     if (step.showHeld || !view) return RecoverFromSkip(session, step);
     ShowingPage(session);
-    QuitQuestion questions(UserConfirmsQuit,
-                           [&](const std::string& locator) { AskBeforeFollowing(session, locator); });
+    auto following = [&](const std::string& locator) { AskBeforeFollowing(session, locator); };
+    QuitQuestion questions(UserConfirmsQuit, following);
     return ActOnChoice(session, view(session.page(), session.CurrentURL, questions));
 }
 
@@ -134,12 +130,6 @@ void ActOnDecision(Session& session, const PassDecision& decided)
 
 void RunInteractive(Session& session)
 {
-    // Without a keyboard the window could only be drawn and given up.
-    if (!isatty(0)) {
-        std::fputs("tmarten: standard input is not a terminal: the window needs a keyboard\n",
-                   stderr);
-        std::exit(1);
-    }
     PrintBanner();
     SetUpScreen(session);
     // The start-up prompt gives the first locator only: no page is shown

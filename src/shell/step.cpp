@@ -68,7 +68,8 @@ std::string Answered(Session& session, std::string Prepared::*answer, std::strin
 
 PassDecision Search(Session& session, bool held)
 {
-    if (session.QueryText.empty()) session.QueryText = Answered(session, &Prepared::words, AskQuery);
+    if (session.QueryText.empty())
+        session.QueryText = Answered(session, &Prepared::words, AskQuery);
     if (session.QueryText == EscapeText) {
         // The Escape text must reach neither History nor a later search.
         session.QueryText.clear();
@@ -135,7 +136,13 @@ void AskBeforeFollowing(Session& session, const std::string& locator)
 
 PassDecision TakeStep(Session& session, const std::string& type, bool held)
 {
-    if (!IsNonGopherLink(session.CurrentURL)) return ActOnType(session, type, held);
-    ShowMessage(NonGopherText, -1);
-    return Skipped(session, true);
+    PassDecision step;
+    if (IsNonGopherLink(session.CurrentURL)) {
+        ShowMessage(NonGopherText, -1);
+        step = Skipped(session, true);
+    } else {
+        step = ActOnType(session, type, held);
+    }
+    session.Asked = {};  // an answer is for the step right after it only
+    return step;
 }

@@ -377,8 +377,8 @@ def test_an_interrupted_text_shows_what_arrived(site):
 @pytest.mark.parametrize("kind", ["0", "9"])
 def test_escape_while_connecting_keeps_the_page_and_the_history(site, tmp_path, kind):
     with Blackhole() as hole:
-        site.routes["/sub"] = (b"iInside the submenu\t\tnull.host\t1\r\n"
-                               b"%sNowhere\t/x\t127.0.0.1\t%d\r\n.\r\n" % (kind.encode(), hole.port))
+        site.routes["/sub"] = (b"iInside the submenu\t\tnull.host\t1\r\n%sNowhere\t/x\t127.0.0.1"
+                               b"\t%d\r\n.\r\n" % (kind.encode(), hole.port))
         with open_root(site, cwd=str(tmp_path)) as p:
             follow(p, 6)
             p.wait_until(lambda p: "Inside the submenu" in p.row(4) and bar_row(p) == 5,
