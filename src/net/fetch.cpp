@@ -127,8 +127,12 @@ FetchResult FetchOverNetwork(chi::socket& connection, const std::vector<std::str
     int target_port = proxy.host.empty() ? request.port : proxy.port;
     int status = connection.connect_to(addresses, target_port, EscapeOf(watch),
                                        [&](const std::string& address) { watch.connecting(address); });
-    if (status == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
+    if (status == chi::gave_up) return {FetchOutcome::GaveUp, "", 0};
     if (status != 0) return {FetchOutcome::Failed, "Network error: " + chi::status_text(status), 0};
+    if (!into.sink) {
+        into.bytes->renew(1024);
+        *into.size = 0;
+    }
     watch.waiting(connection.peer());
     Transfer transfer(connection, watch);
     FetchResult result;
@@ -167,12 +171,7 @@ FetchResult FetchResource(const std::string& host, int port, const std::string& 
     if (found == 2) return {FetchOutcome::NotResolved, "", 0};
     chi::socket connection;
     if (found == chi::no_thread || !connection.running()) return {FetchOutcome::NoThread, "", 0};
-    if (!into.sink) {
-        into.bytes->renew(1024);
-        *into.size = 0;
-    }
-    // Escape while resolving ends the fetch as Escape in the transfer does.
-    if (found == chi::gave_up) return {FetchOutcome::Interrupted, "", 0};
+    if (found == chi::gave_up) return {FetchOutcome::GaveUp, "", 0};
     return FetchOverNetwork(connection, addresses, {host, port, selector, query, proxy}, watch,
                             into);
 }

@@ -46,8 +46,9 @@ struct HostCacheEntry {
 };
 extern HostCacheEntry HostCache[20];  // most recently used first
 
-// Through the proxy when one is set. A host not found, or a connection
-// whose threads could not start, leaves the page of into as it was.
+// Through the proxy when one is set. A host not found, a connection whose
+// threads could not start, or Escape before the connection was made leaves
+// the page of into as it was.
 FetchResult FetchResource(const std::string& host, int port, const std::string& selector,
                           const std::string& query, const ProxySettings& proxy,
                           FetchWatch& watch, const FetchTarget& into);

@@ -10,6 +10,7 @@
 enum class FetchOutcome {
     Done,         // the server closed the connection: the whole resource arrived
     Interrupted,  // a silent peer, Escape, a failed receive or send, a sink that refused
+    GaveUp,       // Escape before the connection was made: nothing was fetched
     TooLarge,     // more than a page held whole takes: its first bytes are kept
     NotResolved,  // the host name was not found: nothing was fetched
     NoThread,     // the lookup's or the connection's threads could not start: nothing was fetched

@@ -1,18 +1,20 @@
 #include "shell/cmdline.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "common/url.h"
-#include "common/version.h"
 #include "term/terminal.h"
+#include "shell/banner.h"
 #include "shell/batch.h"
+#include "shell/navigation.h"
 
 namespace {
-
-const std::string Banner =
-    std::string(ProgramTitle) + " Copyright (C) 2026 The Tallowmarten developers";
 
 const char* const UsageLines[] = {
     "",
@@ -53,44 +55,88 @@ bool OptionValue(std::string_view arg, std::string_view option, std::string_view
     return true;
 }
 
-std::string ProxyHostOf(std::string_view value)
+// The port written after the proxy's host ("host:3128", "[::1]:3128"),
+// taken out of value; 0 when none is written. An IPv6 address without
+// brackets holds more than one colon and is all host.
+int TakeAddressPort(std::string_view& value)
+{
+    size_t colon = value.rfind(':');
+    if (colon == value.npos) return 0;
+    bool after_brackets = value.front() == '[' && colon > 0 && value[colon - 1] == ']';
+    if (!after_brackets && value.find(':') != colon) return 0;
+    int port = RoundedNumber(TrimSpaces(value.substr(colon + 1)));
+    value = value.substr(0, colon);
+    return port;
+}
+
+// value: what follows "--proxy=". address_port: the port written in it.
+std::string ProxyHostOf(std::string_view value, int& address_port)
 {
     value = TrimSpaces(value);
     if (StartsWithNoCase(value, "http://")) value.remove_prefix(7);
     if (!value.empty() && value.back() == '/') value.remove_suffix(1);
+    address_port = TakeAddressPort(value);
     if (value.size() > 2 && value.front() == '[' && value.back() == ']')
         value = value.substr(1, value.size() - 2);
     return std::string(value);
 }
 
-void ApplyProxyOption(ProxySettings& proxy, std::string_view arg)
+// The password of "login:password" (all of it without a colon) is
+// overwritten where it stands in the argument list, once copied, so that
+// other users cannot read it there (ps, /proc/PID/cmdline).
+void WipePassword(char* value)
+{
+    char* secret = std::strchr(value, ':');
+    for (char* c = secret ? secret + 1 : value; *c != '\0'; ++c) *c = '*';
+}
+
+// The proxy options met so far. address_port: the port of --proxy=, taken
+// when --proxyport= gives none.
+struct ProxyOptions {
+    ProxySettings& proxy;
+    int address_port = 0;
+};
+
+void ApplyProxyOption(ProxyOptions& options, char* arg)
 {
     std::string_view value;
-    if (OptionValue(arg, "--proxy=", value)) proxy.host = ProxyHostOf(value);
+    ProxySettings& proxy = options.proxy;
+    if (OptionValue(arg, "--proxy=", value)) proxy.host = ProxyHostOf(value, options.address_port);
     if (OptionValue(arg, "--proxyport=", value)) proxy.port = RoundedNumber(TrimSpaces(value));
-    if (OptionValue(arg, "--proxyauth=", value)) proxy.auth = value;
+    if (OptionValue(arg, "--proxyauth=", value)) {
+        proxy.auth = value;
+        WipePassword(arg + (value.data() - arg));
+    }
+}
+
+// Once the options are read: the proxy's port when --proxyport= gave none.
+void SettleProxyPort(const ProxyOptions& options)
+{
+    ProxySettings& proxy = options.proxy;
+    if (proxy.host.empty() || proxy.port != 0) return;
+    proxy.port = options.address_port != 0 ? options.address_port : 8080;
 }
 
 // rest: the counted arguments behind arg, of which a --saveto= still takes
 // the proxy options that the usage line shows after it.
-void ApplyArgument(Session& session, std::string_view arg, char** rest, int left)
+void ApplyArgument(Session& session, ProxyOptions& options, char* arg, char** rest, int left)
 {
     std::string_view value;
     if (IsHelpSwitch(arg)) {
+        PrintBanner();
         PrintUsage();
         std::exit(0);
     }
-    if (arg.substr(0, 2) != "--") session.CurrentURL = arg;
-    ApplyProxyOption(session.Proxy, arg);
+    if (std::string_view(arg).substr(0, 2) != "--") session.CurrentURL = arg;
+    ApplyProxyOption(options, arg);
     if (OptionValue(arg, "--saveto=", value)) {
-        for (int k = 0; k < left; ++k) ApplyProxyOption(session.Proxy, rest[k]);
+        for (int k = 0; k < left; ++k) ApplyProxyOption(options, rest[k]);
+        SettleProxyPort(options);
         RunBatchDownload(session, std::string(value));
     }
 }
 
 }  // namespace
-
-void PrintBanner() { WriteText(Banner, true); }
 
 void PrintUsage()
 {
@@ -102,6 +148,26 @@ void ApplyArguments(Session& session, int argc, char** argv)
 {
     int count = 0;
     while (count + 1 < argc && count < 10 && argv[count + 1][0] != '\0') ++count;
-    for (int i = 1; i <= count; ++i) ApplyArgument(session, argv[i], argv + i + 1, count - i);
-    if (!session.Proxy.host.empty() && session.Proxy.port == 0) session.Proxy.port = 8080;
+    ProxyOptions options{session.Proxy};
+    for (int i = 1; i <= count; ++i)
+        ApplyArgument(session, options, argv[i], argv + i + 1, count - i);
+    SettleProxyPort(options);
+}
+
+// A mode the standard descriptors cannot carry: why, before anything is drawn.
+[[noreturn]] static void Refuse(const char* reason)
+{
+    std::fprintf(stderr, "tmarten: %s\n", reason);
+    std::exit(1);
+}
+
+void RunMode(Session& session)
+{
+    if (!isatty(1)) {
+        if (session.CurrentURL.empty())
+            Refuse("standard output is not a terminal: give a locator to write its resource there");
+        RunBatchDownload(session, "-");
+    }
+    if (!isatty(0)) Refuse("standard input is not a terminal: the window needs a keyboard");
+    RunInteractive(session);
 }

@@ -10,6 +10,7 @@ FetchResult FetchForStep(Session& session, const std::string& locator, const std
                                        RoundedNumber(GetUrlPart(locator, "port")),
                                        GetUrlPart(locator, "selector"), query, session.Proxy,
                                        session.report(), into);
+    session.report().ended();
     if (result.outcome == FetchOutcome::NotResolved)
         session.report().tell("ERROR: Failed to resolve host!", 1000);
     if (result.outcome == FetchOutcome::NoThread)

@@ -1,6 +1,6 @@
 // The entry point: the standard descriptors first, then the terminal, the
-// session, the banner and the command line, then the interactive mode,
-// which ends the program itself.
+// session and the command line, then the mode it leads to, which ends the
+// program itself.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,7 +10,6 @@
 #include "term/terminal.h"
 #include "term/tty.h"
 #include "shell/cmdline.h"
-#include "shell/navigation.h"
 #include "shell/session.h"
 
 namespace {
@@ -33,7 +32,6 @@ int main(int argc, char** argv)
     OpenStandardDescriptors();
     Term = StartTerminal([] { std::exit(1); });  // no keyboard left to wait for
     Session session;
-    PrintBanner();
     ApplyArguments(session, argc, argv);
-    RunInteractive(session);
+    RunMode(session);
 }

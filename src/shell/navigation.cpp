@@ -11,6 +11,7 @@
 #include "ui/frame.h"
 #include "ui/message.h"
 #include "ui/prompt.h"
+#include "shell/banner.h"
 #include "shell/history.h"
 #include "shell/quit.h"
 #include "shell/step.h"
@@ -61,7 +62,10 @@ PassDecision ShowResource(Session& session, const std::string& type, const PassD
 {
     Viewer view = ViewerOf(type);
     if (step.showHeld || !view) return RecoverFromSkip(session, step);
-    return ActOnChoice(session, view(session.page(), session.CurrentURL, UserConfirmsQuit));
+    ShowingPage(session);
+    auto following = [&](const std::string& locator) { AskBeforeFollowing(session, locator); };
+    QuitQuestion questions(UserConfirmsQuit, following);
+    return ActOnChoice(session, view(session.page(), session.CurrentURL, questions));
 }
 
 }  // namespace
@@ -111,13 +115,14 @@ PassDecision RunPass(Session& session, bool held)
     std::string type = GetUrlPart(session.CurrentURL, "GopherType");
     PassDecision step = TakeStep(session, type, held);
     DrainKeys();
+    if (step.settled) return step;
     return PromptUntilValid(session, ShowResource(session, type, step));
 }
 
 void ActOnDecision(Session& session, const PassDecision& decided)
 {
     session.NextURL = decided.next;
-    if (decided.record) PushHistory(session.History, session.CurrentURL, session.QueryText);
+    if (decided.record) RecordPageLeft(session, session.CurrentURL, session.QueryText);
     session.QueryText = decided.query;
     session.CurrentURL = session.NextURL;
     SetFrameAddress(session.CurrentURL);
@@ -125,6 +130,7 @@ void ActOnDecision(Session& session, const PassDecision& decided)
 
 void RunInteractive(Session& session)
 {
+    PrintBanner();
     SetUpScreen(session);
     // The start-up prompt gives the first locator only: no page is shown
     // yet for the rest of what it decided to concern.

@@ -1,9 +1,11 @@
 #include "shell/report.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "term/terminal.h"
 #include "ui/message.h"
+#include "ui/wait.h"
 
 namespace {
 
@@ -30,22 +32,36 @@ std::string WaitingText(const std::string& address)
 
 }  // namespace
 
-void WindowReport::resolving() { ShowMessage("Resolving...", 0); }
-void WindowReport::connecting(const std::string& address) { ShowMessage(ConnectingText(address), 0); }
-void WindowReport::waiting(const std::string& address) { ShowMessage(WaitingText(address), 0); }
+void WindowReport::show(const std::string& text)
+{
+    if (too_small) box.keep(text);
+    else box.show(text);
+}
+
+void WindowReport::resolving() { show("Resolving..."); }
+void WindowReport::connecting(const std::string& address) { show(ConnectingText(address)); }
+void WindowReport::waiting(const std::string& address) { show(WaitingText(address)); }
 void WindowReport::proxyLine(const std::string& line) { WriteText("& " + line, true); }
-void WindowReport::progress(int64_t bytes) { ShowProgress(bytes); }
+void WindowReport::progress(int64_t bytes) { show(ProgressText(bytes)); }
 void WindowReport::tell(std::string_view text, int wait) { ShowMessage(text, wait); }
 
-// The other keys pressed meanwhile are dropped.
+// The other keys pressed meanwhile are dropped; a resize is followed at
+// once, the box drawn again at the new size, and the fetch goes on while
+// the window is too small.
 bool WindowReport::escapePressed()
 {
     bool escape = false;
-    for (std::string key; !(key = ReadKey()).empty();) escape = escape || key == KeyEscape;
+    while (KeyPending()) escape = PendingKeyMeanwhile(too_small) == KeyEscape || escape;
     return escape;
 }
 
 std::vector<int> WindowReport::keyboard() { return KeyWakers(); }
+
+void WindowReport::ended()
+{
+    box.close();
+    if (std::exchange(too_small, false)) WaitUntilBigEnough();
+}
 
 void LineReport::resolving() { WriteText("Resolving...", true); }
 void LineReport::connecting(const std::string& address) { WriteText(ConnectingText(address), true); }
@@ -59,8 +75,8 @@ void LineReport::requested(const std::string& selector)
     Term->flush();
 }
 
-void ShowProgress(int64_t bytes)
+std::string ProgressText(int64_t bytes)
 {
     std::string field = ("[" + AmountText(bytes) + "]" + std::string(11, ' ')).substr(0, 13);
-    ShowMessage("Downloading... " + field, 0);
+    return "Downloading... " + field;
 }

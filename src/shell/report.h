@@ -6,14 +6,18 @@
 #include <string_view>
 
 #include "net/outcome.h"
+#include "ui/message.h"
 
 class Reporter : public FetchWatch {
 public:
     // A message of the shell; wait as for ShowMessage.
     virtual void tell(std::string_view text, int wait) = 0;
+    // The fetch has returned.
+    virtual void ended() {}
 };
 
-// The window: a box for each step, the progress box, Escape gives up.
+// The window: a box for each step and the progress box, which follow a
+// resize at once; Escape gives up.
 class WindowReport : public Reporter {
 public:
     void resolving() override;
@@ -24,6 +28,12 @@ public:
     bool escapePressed() override;
     std::vector<int> keyboard() override;
     void tell(std::string_view text, int wait) override;
+    void ended() override;
+
+private:
+    void show(const std::string& text);
+    WorkBox box;
+    bool too_small = false;  // the too-small line is shown, not the box
 };
 
 // Batch mode: a line for each step, for the request and for each message;
@@ -39,4 +49,4 @@ public:
 };
 
 // "Downloading... " and the amount in a field of 13 characters.
-void ShowProgress(int64_t bytes);
+std::string ProgressText(int64_t bytes);

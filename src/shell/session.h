@@ -12,6 +12,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "net/byte_array.h"
 #include "net/fetch.h"
@@ -19,6 +20,28 @@
 
 // The most entries History keeps; a push beyond drops the oldest.
 constexpr size_t HistoryEntries = 255;
+
+// A change of History: an entry pushed, with the oldest entry it pushed
+// out ("" for none), or the entry GoBack took.
+struct HistoryChange {
+    bool pushed;
+    std::string entry;
+};
+
+// The page a viewer showed last, and how History has changed since: a
+// fetch given up before its connection goes back to it, as if the link had
+// not been followed.
+struct ShownPage {
+    bool any = false;  // no page has been shown yet
+    std::string locator, query;
+    std::vector<HistoryChange> since;
+};
+
+// What a locator needs before its fetch, asked while the page that leads
+// to it was still shown: the words of a search or the file of a download.
+struct Prepared {
+    std::string locator, words, file;
+};
 
 struct Session {
     // Set from the command line: ProxyHost, ProxyPort and ProxyAuth.
@@ -34,6 +57,8 @@ struct Session {
     // The visited locators that Backspace walks back through, newest first.
     // An entry is a locator, or a locator, a TAB and its query words.
     std::deque<std::string> History;
+    ShownPage OnScreen;
+    Prepared Asked;
 
     // Set for a --saveto= run: no screen is drawn, and the run reports in
     // plain lines.
@@ -60,6 +85,7 @@ struct PassDecision {
     std::string query;      // the query words that go with it
     bool record = true;     // the page left goes into History, with its words
     bool showHeld = false;  // the next pass shows the page held, fetching nothing
+    bool settled = false;   // the step chose the next page itself: no viewer, no recovery
 };
 
 // A new page, and the page left recorded.

@@ -1,11 +1,13 @@
 #include "shell/step.h"
 
 #include <string>
+#include <utility>
 
 #include "common/url.h"
 #include "ui/message.h"
 #include "ui/prompt.h"
 #include "shell/fetching.h"
+#include "shell/history.h"
 #include "shell/save.h"
 
 namespace {
@@ -33,17 +35,41 @@ PassDecision FetchForViewer(Session& session, const std::string& query, bool hel
 {
     if (held) return {};
     FetchResult fetched = FetchForStep(session, session.CurrentURL, query, session.intoPage());
+    FetchOutcome outcome = fetched.outcome;
+    if (outcome == FetchOutcome::GaveUp && session.OnScreen.any) return BackToShownPage(session);
     if (NothingFetched(fetched)) return Skipped(session, false);
-    if (fetched.outcome == FetchOutcome::TooLarge)
+    // Given up before any page was shown, there is none to go back to: the
+    // empty page shows what arrived.
+    if (outcome == FetchOutcome::TooLarge)
         ShowMessage(TooLargeText + "\n" + ShowInterruptedText, -1);
-    else if (fetched.outcome == FetchOutcome::Interrupted)
+    else if (outcome == FetchOutcome::Interrupted || outcome == FetchOutcome::GaveUp)
         ShowMessage(ShowInterruptedText, -1);
     return {};
 }
 
+// What the step of an item type does.
+enum class StepKind { View, Search, Unhandled, Download };
+
+StepKind StepOf(const std::string& type)
+{
+    if (type == "0" || type == "1" || type == "h") return StepKind::View;
+    if (type == "7") return StepKind::Search;
+    if (type == "2" || type == "8") return StepKind::Unhandled;
+    return StepKind::Download;
+}
+
+// What was answered for CurrentURL while the page that led to it was
+// shown, or else what the user answers now.
+std::string Answered(Session& session, std::string Prepared::*answer, std::string (*ask)())
+{
+    Prepared asked = std::exchange(session.Asked, {});
+    return asked.locator == session.CurrentURL ? asked.*answer : ask();
+}
+
 PassDecision Search(Session& session, bool held)
 {
-    if (session.QueryText.empty()) session.QueryText = AskQuery();
+    if (session.QueryText.empty())
+        session.QueryText = Answered(session, &Prepared::words, AskQuery);
     if (session.QueryText == EscapeText) {
         // The Escape text must reach neither History nor a later search.
         session.QueryText.clear();
@@ -54,10 +80,14 @@ PassDecision Search(Session& session, bool held)
 }
 
 // A download always fetches; the pass then goes back, fetching the page
-// before it again, or asks.
-PassDecision Downloaded(const Session& session, const SaveResult& saved)
+// before it again, or asks. Given up before its connection, it goes back to
+// the page on screen as if its link had not been followed.
+PassDecision Downloaded(Session& session, const SaveResult& saved)
 {
     switch (saved.outcome) {
+    case SaveOutcome::GaveUp:
+        ShowMessage(DownloadAbortedText, 1000);
+        return session.OnScreen.any ? BackToShownPage(session) : Skipped(session, true);
     case SaveOutcome::Saved: ShowMessage(DownloadedText, -1); break;
     case SaveOutcome::NotWritten: ShowMessage(SaveFailedText, -1); break;
     case SaveOutcome::Interrupted: ShowMessage(SaveInterruptedText, -1); break;
@@ -68,7 +98,7 @@ PassDecision Downloaded(const Session& session, const SaveResult& saved)
 
 PassDecision Download(Session& session)
 {
-    session.SaveToFile = AskDownloadFileName();
+    session.SaveToFile = Answered(session, &Prepared::file, AskDownloadFileName);
     if (session.SaveToFile.empty() || session.SaveToFile == EscapeText) {
         ShowMessage(DownloadAbortedText, 1000);
         return Skipped(session, true);
@@ -82,20 +112,37 @@ PassDecision Download(Session& session)
 
 PassDecision ActOnType(Session& session, const std::string& type, bool held)
 {
-    if (type == "0" || type == "1" || type == "h") return FetchForViewer(session, "", held);
-    if (type == "7") return Search(session, held);
-    if (type == "2" || type == "8") {
-        ShowMessage(UnhandledText, -1);
-        return Skipped(session, true);
+    switch (StepOf(type)) {
+    case StepKind::View: return FetchForViewer(session, "", held);
+    case StepKind::Search: return Search(session, held);
+    case StepKind::Unhandled: break;
+    case StepKind::Download: return Download(session);
     }
-    return Download(session);
+    ShowMessage(UnhandledText, -1);
+    return Skipped(session, true);
 }
 
 }  // namespace
 
+void AskBeforeFollowing(Session& session, const std::string& locator)
+{
+    std::string next = NormalizeUrl(locator);
+    session.Asked = {};
+    if (!IsValidUrl(next) || IsNonGopherLink(next)) return;
+    StepKind kind = StepOf(GetUrlPart(next, "GopherType"));
+    if (kind == StepKind::Search) session.Asked = {next, AskQuery(), ""};
+    if (kind == StepKind::Download) session.Asked = {next, "", AskDownloadFileName()};
+}
+
 PassDecision TakeStep(Session& session, const std::string& type, bool held)
 {
-    if (!IsNonGopherLink(session.CurrentURL)) return ActOnType(session, type, held);
-    ShowMessage(NonGopherText, -1);
-    return Skipped(session, true);
+    PassDecision step;
+    if (IsNonGopherLink(session.CurrentURL)) {
+        ShowMessage(NonGopherText, -1);
+        step = Skipped(session, true);
+    } else {
+        step = ActOnType(session, type, held);
+    }
+    session.Asked = {};  // an answer is for the step right after it only
+    return step;
 }

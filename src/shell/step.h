@@ -10,3 +10,7 @@
 // nothing to show, so the page held is shown again instead of being
 // fetched (a download always fetches).
 PassDecision TakeStep(Session& session, const std::string& type, bool held);
+// While the page a viewer shows is still on screen, as the user follows
+// locator from it: the dialog its step would open (the words of a search,
+// the name of a download), its answer kept for that step.
+void AskBeforeFollowing(Session& session, const std::string& locator);

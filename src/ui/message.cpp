@@ -39,6 +39,19 @@ static void DrawMessage(std::string_view text)
     for (int k = 0; k < n; ++k) WriteAt(top + k, left + 2, lines[k]);
 }
 
+void WorkBox::keep(std::string_view text)
+{
+    shown = text;
+    if (!layer) layer.emplace([this] { DrawMessage(shown); });
+}
+
+void WorkBox::show(std::string_view text)
+{
+    keep(text);
+    DrawMessage(shown);
+    Term->flush();
+}
+
 std::string AskInMessage(std::string_view text)
 {
     DrawMessage(text);

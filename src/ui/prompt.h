@@ -3,12 +3,37 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 // What EditField returns when the user presses Escape.
 inline const std::string EscapeText = "\x1b";
 
-// The shell's question whether the user really quits: true for yes.
-using QuitQuestion = std::function<bool()>;
+// The shell's questions to the user of a viewer, asked over the page shown:
+// whether the user really quits (true for yes), and, as the user follows a
+// locator, what it needs before its fetch (the words of a search, the name
+// of a download), so that its dialog stands over the page it was chosen on.
+class QuitQuestion {
+public:
+    using Following = std::function<void(const std::string& locator)>;
+    template <class Quits, class = std::enable_if_t<
+                               !std::is_same_v<std::decay_t<Quits>, QuitQuestion> &&
+                               std::is_invocable_r_v<bool, Quits&>>>
+    QuitQuestion(Quits quits, Following following = {})
+        : quits(std::move(quits)), following(std::move(following))
+    {
+    }
+    bool operator()() const { return quits(); }
+    // The viewer is about to leave its page for locator.
+    void follow(const std::string& locator) const
+    {
+        if (following) following(locator);
+    }
+
+private:
+    std::function<bool()> quits;
+    Following following;
+};
 
 // Draws what surrounds a field again, at the size taken after a resize,
 // and gives the field's new row and column.

@@ -11,16 +11,21 @@ namespace {
 
 std::vector<ShownLayer*> Layers;  // first opened first
 
+void ShowTooSmall()
+{
+    SetColors(7, 0);
+    ClearScreen();
+    WriteText(TooSmallText);
+    MoveCursor(0, 0, Cursor::Hide);
+}
+
 // Until the terminal is big enough again, the too-small line is all it
 // shows; keys typed meanwhile are dropped.
 void TakeNewSize()
 {
     UpdateScreenSize();
     while (ScreenLayout().tooSmall()) {
-        SetColors(7, 0);
-        ClearScreen();
-        WriteText(TooSmallText);
-        MoveCursor(0, 0, Cursor::Hide);
+        ShowTooSmall();
         while (WaitKey(-1) && ReadKey() != KeyResize) {}
         UpdateScreenSize();
     }
@@ -114,3 +119,20 @@ std::vector<std::string> WaitForKeys()
 }
 
 std::string PendingKey() { return Followed(ReadKey()); }
+
+std::string PendingKeyMeanwhile(bool& too_small)
+{
+    std::string key = ReadKey();
+    if (key != KeyResize) return Followed(std::move(key));
+    UpdateScreenSize();
+    too_small = ScreenLayout().tooSmall();
+    if (too_small) ShowTooSmall();
+    else RedrawShown();
+    return "";
+}
+
+void WaitUntilBigEnough()
+{
+    TakeNewSize();
+    RedrawShown();
+}

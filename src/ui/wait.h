@@ -43,3 +43,11 @@ std::string WaitOnce(const std::function<Work()>& meanwhile = {});
 // The key already pending: "" when there is none, or when it was a resize
 // or Ctrl-L, which is followed as a wait follows it.
 std::string PendingKey();
+// PendingKey for work that goes on while it looks at the keys (a fetch,
+// whose deadlines run): a resize to a window too small shows the too-small
+// line and sets too_small instead of waiting for the window to grow; a
+// resize that fits draws every layer again and clears it.
+std::string PendingKeyMeanwhile(bool& too_small);
+// Once such work is done, while too_small: the too-small line until the
+// window is big enough, then every layer drawn again.
+void WaitUntilBigEnough();

@@ -253,5 +253,5 @@ ViewerChoice BrowseMenu(std::string_view response, const std::string& here,
                         const QuitQuestion& quits)
 {
     MenuPage page(WithoutByteOrderMark(response), here, NowSeconds(), quits);
-    return RunViewer(page);
+    return RunViewer(page, quits);
 }

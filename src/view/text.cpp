@@ -348,7 +348,7 @@ ViewerChoice ViewText(std::string_view text, int64_t fetched, const std::string&
                       double opened, const QuitQuestion& quits)
 {
     TextPage page(text, fetched, here, opened, quits);
-    return RunViewer(page);
+    return RunViewer(page, quits);
 }
 
 ViewerChoice ReadText(std::string_view page, const std::string& here, const QuitQuestion& quits)

@@ -52,7 +52,7 @@ bool ViewerPage::layOutAll()
     return true;
 }
 
-ViewerChoice RunViewer(ViewerPage& page)
+ViewerChoice RunViewer(ViewerPage& page, const QuitQuestion& quits)
 {
     ShownLayer shown([&] { Drawn(page); });
     auto meanwhile = [&] {
@@ -69,6 +69,7 @@ ViewerChoice RunViewer(ViewerPage& page)
             if (key.empty()) continue;
         }
         ViewerChoice choice = page.act(std::exchange(key, ""));
+        if (choice.action == ViewerAction::Follow) quits.follow(choice.locator);
         if (choice.action != ViewerAction::None) return choice;
         if (std::exchange(page.interrupted, false)) key = PendingKey();
     }

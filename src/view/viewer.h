@@ -55,14 +55,15 @@ protected:
 
 private:
     bool interrupted = false;
-    friend ViewerChoice RunViewer(ViewerPage& page);
+    friend ViewerChoice RunViewer(ViewerPage& page, const QuitQuestion& quits);
 };
 
 // Draws the page, waits once for a key and acts on it, until the viewer
 // has a choice. A long page never keeps a key waiting: it is laid out a
 // stretch at a time, the rest meanwhile, and a key that comes during the
-// work is acted on in order, none dropped.
-ViewerChoice RunViewer(ViewerPage& page);
+// work is acted on in order, none dropped. A link or locator followed is
+// told to quits before the page goes.
+ViewerChoice RunViewer(ViewerPage& page, const QuitQuestion& quits);
 // The lines a stretch lays out.
 inline constexpr long long LinesAtOnce = 1 << 14;
 // The keys the menu browser and the reader share: F5 (limited to twice a

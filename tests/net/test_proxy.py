@@ -1,6 +1,7 @@
-# Batch downloads through a CONNECT proxy: Debian's tinyproxy as the real
-# one, with and without Basic credentials, and a fixture proxy for the
-# answers tinyproxy does not give.
+# Downloads through a CONNECT proxy: Debian's tinyproxy as the real one,
+# with and without Basic credentials, a fixture proxy for the answers
+# tinyproxy does not give and for the forms of the proxy's address, and the
+# password kept out of the argument list.
 import os
 import shutil
 import socket
@@ -12,7 +13,8 @@ import pytest
 from fixtures.gopher_server import GopherServer
 from fixtures.proxy import ConnectProxy
 from fixtures.batch import SAVED, run
-from fixtures.loopback import free_port, wait_listening
+from fixtures.loopback import Blackhole, free_port, wait_listening
+from fixtures.screen import Program, binary
 
 REQUEST = b"CONNECT %s HTTP/1.0\r\nUser-agent: Tallowmarten v0.83\r\n"
 WAITING = ["Connecting to 127.0.0.1...", "Waiting for data from 127.0.0.1..."]
@@ -178,3 +180,65 @@ def test_proxy_without_a_port_is_asked_at_8080(tmp_path):
         args = ["gopher.example:7070/0/", "--proxy=127.0.0.1", "--saveto=out"]
         assert run(args, tmp_path) == (0, WAITING + ["& ", 'Downloading "/"...', SAVED])
         assert proxy.requests == [REQUEST % b"gopher.example:7070" + b"\r\n"]
+
+
+@pytest.mark.parametrize("host, address", [
+    ("127.0.0.1", "127.0.0.1:{port}"),
+    ("127.0.0.1", "HTTP://127.0.0.1:{port}/"),
+    ("::1", "[::1]:{port}"),
+    ("::1", "http://[::1]:{port}/"),
+])
+def test_the_port_in_the_proxy_address_is_the_proxy_port(tmp_path, host, address):
+    with ConnectProxy(body=b"x", host=host) as proxy:
+        args = ["gopher.example/9/sel", "--proxy=" + address.format(port=proxy.port),
+                "--saveto=out"]
+        code, lines = run(args, tmp_path)
+    assert (code, lines[-1]) == (0, SAVED)
+    assert proxy.requests == [REQUEST % b"gopher.example:70" + b"\r\n"]
+    assert (tmp_path / "out").read_bytes() == b"x"
+
+
+def test_an_explicit_proxy_port_wins_over_the_one_in_the_address(tmp_path):
+    with ConnectProxy(body=b"x") as proxy:
+        elsewhere = "--proxy=127.0.0.1:%d" % free_port()
+        given = "--proxyport=%d" % proxy.port
+        for options in [[elsewhere, given], [given, elsewhere]]:
+            args = ["gopher.example/9/sel"] + options + ["--saveto=out"]
+            assert run(args, tmp_path) == (0, WAITING + ["& ", 'Downloading "/sel"...', SAVED])
+            os.unlink(tmp_path / "out")
+        assert len(proxy.requests) == 2
+
+
+def arguments_of(pid):
+    with open("/proc/%d/cmdline" % pid, "rb") as f:
+        return f.read().split(b"\0")
+
+
+def wait_wiped(pid):
+    """The argument list once the password has left it."""
+    deadline = time.monotonic() + 5
+    while b"secret" in b"".join(arguments_of(pid)):
+        assert time.monotonic() < deadline, "the password stays in the argument list"
+        time.sleep(0.02)
+    return arguments_of(pid)
+
+
+# Both modes, while the program connects to a proxy that never answers.
+@pytest.mark.parametrize("mode", ["window", "file", "output"])
+def test_the_proxy_password_leaves_the_argument_list(tmp_path, mode):
+    with Blackhole() as hole:
+        args = ["gopher.example/1", "--proxy=127.0.0.1", "--proxyport=%d" % hole.port,
+                "--proxyauth=me:secret"] + (["--saveto=out"] if mode == "file" else [])
+        if mode == "window":
+            with Program(args) as p:
+                p.wait_for("Connecting to 127.0.0.1...")
+                assert "--proxyauth=me:******".encode() in wait_wiped(p.child.pid)
+            return
+        child = subprocess.Popen([binary()] + args, cwd=tmp_path, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            assert b"--proxyauth=me:******" in wait_wiped(child.pid)
+            assert child.poll() is None, "the program was to be connecting still"
+        finally:
+            child.kill()
+            child.wait(timeout=5)

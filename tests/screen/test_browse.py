@@ -12,7 +12,7 @@ import pytest
 
 from fixtures.gopher_server import GopherServer, Slow
 from fixtures.screen import Program, REPO
-from fixtures.loopback import free_port
+from fixtures.loopback import Blackhole, free_port
 from screen.browsing import (boxes, farewell_in_program_colours, field_shows, press,
                              quit_saying_yes, shows_message, type_field, wait_message,
                              wait_message_gone)
@@ -369,6 +369,38 @@ def test_an_interrupted_text_shows_what_arrived(site):
                      "File size:" in p.row(25), what="the text so far")
         arrived = float(re.search(r"File size: ([0-9.]+) KiB", p.row(25)).group(1))
         assert arrived < len(text) / 1024
+
+
+# Escape while a link's server is being connected to: the page it was chosen
+# on stays, from memory, and History is as if the link had not been
+# followed. The first page's link, then the second's, hang.
+@pytest.mark.parametrize("kind", ["0", "9"])
+def test_escape_while_connecting_keeps_the_page_and_the_history(site, tmp_path, kind):
+    with Blackhole() as hole:
+        site.routes["/sub"] = (b"iInside the submenu\t\tnull.host\t1\r\n%sNowhere\t/x\t127.0.0.1"
+                               b"\t%d\r\n.\r\n" % (kind.encode(), hole.port))
+        with open_root(site, cwd=str(tmp_path)) as p:
+            follow(p, 6)
+            p.wait_until(lambda p: "Inside the submenu" in p.row(4) and bar_row(p) == 5,
+                         what="the submenu")
+            press(p, "enter")
+            if kind == "9":
+                name_download(p, str(tmp_path) + "/", "out")
+            wait_message(p, "Connecting to 127.0.0.1...")
+            time.sleep(0.3)
+            press(p, "esc")
+            if kind == "9":
+                wait_message(p, "The downloading has been aborted!")
+            p.wait_until(lambda p: "Inside the submenu" in p.row(4) and not boxes(p) and
+                         p.row(2).startswith("╔ [gopher://127.0.0.1:%d/1/sub..." % site.port),
+                         what="the submenu again")
+            assert site.requests == [b"\r\n", b"/sub\r\n"]
+            assert os.listdir(tmp_path) == []
+            press(p, "backspace")
+            wait_root(p)
+            assert site.requests == [b"\r\n", b"/sub\r\n", b"\r\n"]
+            press(p, "backspace")  # the submenu was never recorded
+            wait_message(p, "No history available, yet.")
 
 
 def test_an_interrupted_download_saves_nothing(site, tmp_path):

@@ -1,12 +1,14 @@
 # A window that changes size while the program runs: the page is laid out
 # again from memory at each size, keeping its place, without a new request;
-# an open dialog keeps what was typed; a window too small shows the
-# too-small line until it is big enough again.
+# an open dialog keeps what was typed, over the page it was opened on; the
+# boxes of a fetch follow at once; a window too small shows the too-small
+# line until it is big enough again.
 import pytest
 
-from fixtures.gopher_server import File, GopherServer
+from fixtures.gopher_server import File, GopherServer, Slow
+from fixtures.loopback import Blackhole
 from fixtures.screen import KEYS, Program
-from screen.browsing import press
+from screen.browsing import field_shows, press, type_field, wait_message
 
 SIZES = [(60, 20), (140, 45), (100, 30)]
 
@@ -144,3 +146,63 @@ def test_escape_is_answered_while_a_page_of_empty_lines_is_laid_out_again(tmp_pa
         p.wait_for("You are going to quit", timeout=10)
         p.send("y")
         assert p.wait_exit(10) == 0
+
+
+def box_in_the_middle(p, start, width):
+    """A one-line box whose text, width cells, begins with start, in the
+    middle of this size, and that text nowhere else."""
+    row, col = (p.rows - 1) // 2, (p.cols - width) // 2 + 1
+    return p.row(row)[col - 1:].startswith(start) and p.dump().count(start) == 1
+
+
+@pytest.mark.parametrize("kind", ["connecting", "downloading"])
+def test_the_boxes_of_a_fetch_follow_a_resize_at_once(kind):
+    with Blackhole() as hole, \
+            GopherServer({"/slow": Slow(b"x" * 4000, piece=500, delay=0.5)}) as srv:
+        if kind == "connecting":
+            locator, start, width = "127.0.0.1:%d/0/" % hole.port, "Connecting to 127.0.0.1...", 26
+        else:
+            locator, start, width = "127.0.0.1:%d/0/slow" % srv.port, "Downloading... [", 28
+        with Program([locator]) as p:
+            p.wait_for(start)
+            for cols, rows in [(100, 30), (60, 20)]:
+                p.resize(cols, rows)
+                p.wait_until(lambda p: p.row(2).endswith("╗") and
+                             box_in_the_middle(p, start, width),
+                             timeout=3, what="the box at %dx%d" % (cols, rows))
+            p.send(KEYS["esc"])
+
+
+MENU_WITH_DIALOGS = (b"iA menu line\t\th\t1\r\n7Search\t/find\t127.0.0.1\t%d\r\n"
+                     b"9File\t/file\t127.0.0.1\t%d\r\n.\r\n")
+
+
+@pytest.mark.parametrize("link, field", [("search", (10, 23)), ("download", (13, 23))])
+def test_the_page_is_drawn_again_under_a_dialog(tmp_path, link, field):
+    cwd = str(tmp_path) + "/"
+    with GopherServer({"/find": b"iFound it\t\th\t1\r\n.\r\n", "/file": b"bytes"}) as srv:
+        srv.routes["/m"] = MENU_WITH_DIALOGS % (srv.port, srv.port)
+        with Program(["127.0.0.1:%d/1/m" % srv.port], cwd=cwd) as p:
+            p.wait_until(lambda p: bar_text(p) == "[QRY] Search", what="the menu")
+            if link == "download":
+                press(p, "down")
+                p.wait_until(lambda p: bar_text(p) == "[BIN] File", what="the file link")
+            press(p, "enter")
+            before = "" if link == "search" else cwd
+            row, col = field
+            p.wait_until(lambda p: field_shows(p, row, col, 36, before), what="the dialog")
+            type_field(p, row, col, 36, before, "ab")
+            p.resize(100, 30)
+            # The dialog in the middle of the new size, over the menu.
+            row, col = 30 // 2 - 5 + row - 7, col + 10
+            p.wait_until(lambda p: field_shows(p, row, col, 36, before + "ab") and
+                         p.row(4).startswith("║ A menu line ") and
+                         "[QRY] Search" in p.row(5) and "[BIN] File" in p.row(6) and
+                         p.row(2).endswith("] ╗"), what="the menu under the dialog")
+            press(p, "enter")
+            if link == "search":
+                p.wait_for("Found it")
+                assert srv.requests[-1] == b"/find\tab\r\n"
+            else:
+                wait_message(p, "The file has been downloaded successfully.")
+                assert (tmp_path / "ab").read_bytes() == b"bytes"

@@ -59,6 +59,19 @@ TEST(CommandLine, SetsLocatorAndProxy)
         {{"--proxy=http://[::1]/"}, "", "::1", 8080, ""},
         {{"--proxy=::1"}, "", "::1", 8080, ""},
         {{"--proxy=[]"}, "", "[]", 8080, ""},
+        // A port in the proxy's address counts unless --proxyport= gives one.
+        {{"--proxy=127.0.0.1:7099"}, "", "127.0.0.1", 7099, ""},
+        {{"--proxy=HTTP://p:7099/"}, "", "p", 7099, ""},
+        {{"--proxy=[::1]:7099"}, "", "::1", 7099, ""},
+        {{"--proxy=http://[::1]:7099/"}, "", "::1", 7099, ""},
+        {{"--proxy=p:7099", "--proxyport=3128"}, "", "p", 3128, ""},
+        {{"--proxyport=3128", "--proxy=p:7099"}, "", "p", 3128, ""},
+        {{"--proxy=p:7099", "--proxyport=abc"}, "", "p", 7099, ""},
+        {{"--proxy=p:"}, "", "p", 8080, ""},
+        {{"--proxy=p: 70.4 "}, "", "p", 70, ""},
+        {{"--proxy=fe80::1:7099"}, "", "fe80::1:7099", 8080, ""},
+        {{"--proxy=[]:7099"}, "", "[]", 7099, ""},
+        {{"--proxy=p:7099", "--proxy=q"}, "", "q", 8080, ""},
     };
     for (auto& c : cases) {
         Session session;
@@ -125,4 +138,29 @@ TEST(CommandLine, UsageTextLines)
     }
     EXPECT_EQ(screen.row, 23);
     EXPECT_EQ(screen.col, 1);
+}
+
+// The password is copied, then overwritten where the argument list holds
+// it, so other users cannot read it there.
+TEST(CommandLine, TheProxyPasswordLeavesTheArgumentList)
+{
+    struct Case {
+        std::string arg, auth, left;
+    } cases[] = {
+        {"--proxyauth=me:secret", "me:secret", "--proxyauth=me:******"},
+        {"--PROXYAUTH=me:a:b", "me:a:b", "--PROXYAUTH=me:***"},
+        {"--proxyauth=token", "token", "--proxyauth=*****"},
+        {"--proxyauth=me:", "me:", "--proxyauth=me:"},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args = {"tmarten", "--proxy=p", c.arg, "h/1"};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Session session;
+        ApplyArguments(session, int(args.size()), argv.data());
+        EXPECT_EQ(session.Proxy.auth, c.auth);
+        EXPECT_EQ(std::string(argv[2]), c.left);
+        EXPECT_EQ(std::string(argv[3]), "h/1");
+    }
 }

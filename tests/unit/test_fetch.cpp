@@ -119,7 +119,7 @@ TEST_F(Fetch, ProgressFieldIsThirteenCharacters)
     };
     for (auto& c : cases) {
         screen.clear();
-        ShowProgress(c.bytes);
+        window.progress(c.bytes);
         int row, col;
         ASSERT_TRUE(FindText(screen, "Downloading... ", row, col)) << c.bytes;
         EXPECT_TRUE(CellsAre(screen, row, col, "Downloading... " + c.field, BoxTextFg, BoxBg));

@@ -193,3 +193,38 @@ TEST(ShowMessage, ClipsTheBoxOnATerminalTooSmall)
     EXPECT_EQ(screen.spills, 0);
     EXPECT_EQ(screen.row, 8) << "the cursor stays on the screen";
 }
+
+// The box of a fetch's step is a layer: a resize while the fetch looks at
+// the keys draws it again in the middle of the new size. A window too small
+// shows the too-small line and the fetch goes on; its boxes wait for a size
+// that fits, and once it has ended, so does the program.
+TEST(WindowReport, TheBoxOfAStepFollowsAResizeAtOnce)
+{
+    MemoryScreen& screen = UseScreen(80, 25);
+    WindowReport report;
+    report.connecting("127.0.0.1");
+    EXPECT_EQ(screen.text(12, 28, 26), "Connecting to 127.0.0.1...");
+    screen.typeResize(100, 30);
+    EXPECT_FALSE(report.escapePressed());
+    EXPECT_TRUE(CellsAre(screen, 14, 38, "Connecting to 127.0.0.1...", BoxTextFg, BoxBg));
+    EXPECT_EQ(screen.text(2, 100, 1), "╗");
+
+    screen.typeResize(30, 10);
+    EXPECT_FALSE(report.escapePressed());
+    report.progress(900);
+    EXPECT_EQ(screen.text(1, 1, 26), "The terminal is too small.");
+    EXPECT_EQ(screen.text(5), std::string(30, ' '));
+
+    screen.typeResize(60, 20);
+    screen.type(KeyEscape);
+    EXPECT_TRUE(report.escapePressed());
+    EXPECT_EQ(screen.text(9, 17, 28), "Downloading... [900 bytes]  ");
+
+    screen.typeResize(30, 10);
+    report.escapePressed();
+    screen.typeResize(80, 25);
+    report.ended();
+    EXPECT_TRUE(screen.script.empty());
+    EXPECT_EQ(screen.text(2, 80, 1), "╗");
+    EXPECT_EQ(screen.text(12, 2, 78), std::string(78, ' ')) << "the box closed with the fetch";
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "loopback_peer.h"
 #include "screen_test.h"
 #include "shell/history.h"
 #include "shell/session.h"
@@ -155,4 +156,44 @@ TEST(RunPass, TheViewerIsGivenThePageHeldAndTheLocatorShown)
     EXPECT_EQ(Describe(RunPass(session, true)), "{somehost/1, \"\", record, fetch}");
     EXPECT_TRUE(CellsAre(screen, 4, 8, " Shown ", SelectedFg, SelectedBg));
     EXPECT_TRUE(CellsAre(screen, 5, 2, std::string(78, ' '), InfoFg, MenuBg));
+}
+
+// Escape while connecting goes back to the page on screen as if its link
+// had not been followed: History as it was while the page was shown, the
+// page held and its words.
+TEST(RunPass, AFetchGivenUpWhileConnectingGoesBackToThePageOnScreen)
+{
+    HangingPort hole;
+    ASSERT_TRUE(hole.held());
+    static std::string there;
+    there = "127.0.0.1:" + std::to_string(hole.port) + "/0/x";
+    std::vector<std::string> full;
+    for (size_t k = 1; k <= HistoryEntries; ++k) full.push_back("old/1/" + std::to_string(k));
+    struct Case {
+        const char* what;
+        std::vector<std::string> history;
+        PassDecision (*leave)(Session&);
+    } cases[] = {
+        {"a link", {"earlier/1"}, [](Session&) { return Follow(there); }},
+        {"back", {there, "earlier/1"}, GoBack},
+        {"a link from a full history", full, [](Session&) { return Follow(there); }},
+    };
+    const std::string menu = "0Doc\t/doc\tH\t70\r\n";
+    for (auto& c : cases) {
+        MemoryScreen& screen = UseScreen(80, 25);
+        screen.type(KeyEscape, 300);
+        Session session;
+        Hold(session, menu);
+        session.CurrentURL = "here/7/q";
+        session.QueryText = "words";
+        session.History.assign(c.history.begin(), c.history.end());
+        ShowingPage(session);
+        ActOnDecision(session, c.leave(session));
+        EXPECT_EQ(Describe(RunPass(session, false)), "{here/7/q, \"words\", unrecorded, held}")
+            << c.what;
+        EXPECT_EQ(session.History, std::deque<std::string>(c.history.begin(), c.history.end()))
+            << c.what;
+        EXPECT_EQ(session.page(), menu) << c.what;
+        EXPECT_TRUE(screen.script.empty()) << c.what;
+    }
 }
