@@ -1,5 +1,8 @@
 #include "term/memory_screen.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "common/clock.h"
 
 static MemoryScreen* Clocked = nullptr;
@@ -8,10 +11,13 @@ MemoryScreen::MemoryScreen(int c, int r) : cols(c), rows(r), cells(c * r)
 {
     Clocked = this;
     UseClock([] { return Clocked->clock; });
+    if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) wake[0] = wake[1] = -1;
 }
 
 MemoryScreen::~MemoryScreen()
 {
+    for (int fd : wake)
+        if (fd >= 0) close(fd);
     if (Clocked != this) return;
     Clocked = nullptr;
     UseClock(nullptr);
@@ -97,7 +103,23 @@ std::string MemoryScreen::key()
         k = std::move(arrived.front());
         arrived.pop_front();
     }
+    markDue();
     return k;
+}
+
+std::vector<int> MemoryScreen::wakers()
+{
+    markDue();
+    if (wake[0] < 0) return {};
+    return {wake[0]};
+}
+
+void MemoryScreen::markDue()
+{
+    if (wake[0] < 0) return;
+    char drained[16];
+    while (::read(wake[0], drained, sizeof drained) > 0) {}
+    if (!script.empty() || !pending.empty() || !arrived.empty()) (void)!::write(wake[1], "", 1);
 }
 
 bool MemoryScreen::wait(int ms)

@@ -42,6 +42,9 @@ public:
     void clear() override;
     std::string key() override;
     bool wait(int ms) override;
+    // Readable while a key is scripted or pending, so a wait that sleeps on
+    // other work asks for it.
+    std::vector<int> wakers() override;
     void pause(int ms) override;
     void flush() override {}
     void repaint() override { ++repaints; }
@@ -73,6 +76,9 @@ public:
 
 private:
     void put(std::string ch, int width);  // at the cursor, which stays
+    void markDue();                      // the wake pipe readable iff a key is due
+
+    int wake[2] = {-1, -1};
 
     std::vector<Cell> cells;
 };
