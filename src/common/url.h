@@ -1,3 +1,8 @@
+// The common room, at the ground: locators (here), the clock and its
+// deadlines (clock.h), small text and thread helpers (text.h, thread.h),
+// the program's name (version.h). It includes no other room, holds no value
+// of the run, and every room may include it.
+//
 // Gopher locators: [gopher://]server[:port][/[type[selector]]], kept as text.
 // The server is a name or an address, an IPv6 address in brackets:
 // [::1]:7070/0/x.

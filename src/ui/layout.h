@@ -1,3 +1,9 @@
+// The ui room: what the program draws on the terminal, one layout of the
+// screen (here), the frame and theme, the message box, prompts and fields,
+// help, the one wait for a key (wait.h) and wrapping. It may include common
+// and term only; it hands keys and typed texts up and reads no value of the
+// run: what it shows (the frame's address, a prompt's text) is given.
+//
 // Where each part of the screen lies, computed once from its size: the
 // title row, the address bar in the frame's top edge, the work area inside
 // the frame, the status line. Every drawing asks it; rows come before
