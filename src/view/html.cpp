@@ -5,14 +5,10 @@
 #include <utility>
 
 #include "common/clock.h"
+#include "common/text.h"
 #include "ui/message.h"
 #include "term/terminal.h"
 #include "view/text.h"
-
-static char LowerCase(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 static bool MatchesAt(const char* s, size_t n, size_t at, const std::string& pattern)
 {
