@@ -19,8 +19,8 @@ public:
     template <class Quits, class = std::enable_if_t<
                                !std::is_same_v<std::decay_t<Quits>, QuitQuestion> &&
                                std::is_invocable_r_v<bool, Quits&>>>
-    QuitQuestion(Quits quits, Following following = {})
-        : quits(std::move(quits)), following(std::move(following))
+    QuitQuestion(Quits asks, Following follows = {})
+        : quits(std::move(asks)), following(std::move(follows))
     {
     }
     bool operator()() const { return quits(); }
