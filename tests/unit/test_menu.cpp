@@ -462,8 +462,9 @@ TEST(BrowseMenu, EveryShapeOfMenuReadsEndsAndHomesAsItsLinesSay)
                 EXPECT_EQ(screen.at(row, 3).bg == SelectedBg, long(n + 1) == selected)
                     << shape.name << " row " << row;
             }
-            if (items.size() > 22)
+            if (items.size() > 22) {
                 EXPECT_EQ(screen.at(end ? 23 : 4, 80).bg, FrameFg) << shape.name;
+            }
         }
     }
 }

@@ -290,7 +290,9 @@ TEST(ReadText, EveryShapeOfPageEndsHomesAndPagesAsItsLinesSay)
         long long last_top = std::max<long long>(1, lines.size() - 21);
         MemoryScreen& end = Read(shape.text, {{KeyEnd}});
         EXPECT_TRUE(ShowsLinesFrom(end, lines, last_top)) << shape.name;
-        if (lines.size() > 22) EXPECT_EQ(end.at(23, 80).bg, FrameFg) << shape.name;
+        if (lines.size() > 22) {
+            EXPECT_EQ(end.at(23, 80).bg, FrameFg) << shape.name;
+        }
         MemoryScreen& down = Read(shape.text, {{KeyPageDown}});
         EXPECT_TRUE(ShowsLinesFrom(down, lines, std::min<long long>(23, last_top))) << shape.name;
         MemoryScreen& home = Read(shape.text, {{KeyEnd}, {KeyUp}, {KeyHome}});
