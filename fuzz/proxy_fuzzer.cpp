@@ -132,7 +132,7 @@ void CheckOpened(const std::string& echo, std::string_view rest)
 {
     CheckingScreen& screen = UseFuzzScreen(80, 25);
     chi::socket connection;
-    Require(connection.connect_to("127.0.0.1", TheProxy.port) == 0, "connected to the peer");
+    Require(connection.connect_to({"127.0.0.1"}, TheProxy.port) == 0, "connected to the peer");
     WindowReport window;
     Transfer transfer(connection, window);
     Require(OpenProxyTunnel(transfer, "gopher.example", 70, "").outcome == FetchOutcome::Done,

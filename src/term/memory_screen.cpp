@@ -10,7 +10,7 @@ static MemoryScreen* Clocked = nullptr;
 MemoryScreen::MemoryScreen(int c, int r) : cols(c), rows(r), cells(c * r)
 {
     Clocked = this;
-    UseClock([] { return Clocked->clock; });
+    UseClock([] { return Clocked->clock.load(); });
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) wake[0] = wake[1] = -1;
 }
 

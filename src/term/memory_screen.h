@@ -2,6 +2,7 @@
 // cursor, a scripted keyboard and a clock that moves only when the program
 // waits. Unit tests draw into it and read the cells back.
 #pragma once
+#include <atomic>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -67,7 +68,8 @@ public:
     bool visible = true;
     int fg = 7, bg = 0;
     bool restored = false;
-    double clock = 1000.0;
+    // Read by the connection's threads too, through the program's clock.
+    std::atomic<double> clock = 1000.0;
     int spills = 0;  // characters written past the right edge or the last row
     int repaints = 0;
     std::deque<ScriptedKey> script;
