@@ -4,20 +4,14 @@
 # their own fill their rows exactly; the terminal is put right whatever
 # another program left in it; fields stand apart on eight colours; a cursor
 # that cannot hide waits out of the way.
-import ctypes
-import locale
-import os
-import shutil
 import subprocess
 import time
 
-import pyte
 import pytest
 
 from fixtures.gopher_server import GopherServer
-from fixtures.screen import _Screen, _ansi_index, _program_colour, binary
-
-COLS, ROWS = 80, 25
+from fixtures.screen import _ansi_index, _program_colour, binary
+from fixtures.tmux import COLS, ROWS, capture, command, frame_intact, pane, start, wait_for
 
 # Each sample and the cells the program gives it.
 SAMPLES = [
@@ -51,35 +45,6 @@ def pages(port):
     return menu.encode(), "\r\n".join(text).encode(), rows
 
 
-@pytest.fixture
-def tmux(tmp_path):
-    if not shutil.which("tmux"):
-        pytest.skip("tmux is not installed (Debian package tmux)")
-    name = "tmarten-test-%d" % os.getpid()
-    env = dict(os.environ, LC_ALL="C.UTF-8", TMUX="")
-
-    def run(*args):
-        return subprocess.run(["tmux", "-u", "-L", name, "-f", "/dev/null"] + list(args),
-                              env=env, capture_output=True, timeout=10, check=True,
-                              text=True).stdout
-    yield run
-    subprocess.run(["tmux", "-L", name, "kill-server"], env=env, capture_output=True, timeout=10)
-
-
-def capture(tmux):
-    return tmux("capture-pane", "-p", "-N", "-t", "t").split("\n")[:ROWS]
-
-
-def wait_for(tmux, test, what, timeout=10):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        shown = capture(tmux)
-        if test(shown):
-            return shown
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for %s\n%s" % (what, "\n".join(shown)))
-
-
 # A page of characters tmux counts otherwise, drawn over a full page of
 # other text: no cell of the page before survives, the text after each
 # character stands where it was drawn, and the frame's right border stands
@@ -111,40 +76,6 @@ def test_characters_tmux_counts_otherwise_keep_every_row_in_place(tmux):
             assert not set(middle) & set("X.|║"), (n, report)
         for row in shown[2 + len(rows):24]:
             assert row.startswith("║") and row.endswith("║") and row[1:-1].strip() == "", report
-
-
-def start(tmux, command, term, before=""):
-    """The program in a pane of COLS x ROWS with TERM=term, after the shell
-    command before (what another program left in the terminal)."""
-    tmux("new-session", "-d", "-s", "t", "-x", str(COLS), "-y", str(ROWS),
-         "env", "TERM=" + term, "sh", "-c", before + "exec " + command)
-
-
-def command(srv, path):
-    return "%s 127.0.0.1:%d/%s" % (binary(), srv.port, path)
-
-
-locale.setlocale(locale.LC_CTYPE, "C.UTF-8")
-LIBC = ctypes.CDLL("libc.so.6")
-LIBC.wcwidth.argtypes = [ctypes.c_int32]
-
-
-def cells_of(row):
-    """The cells a row of the pane takes, as the C library counts them."""
-    return sum(max(LIBC.wcwidth(ord(ch)), 0) for ch in row)
-
-
-def frame_intact(shown):
-    """The title, the address bar, both borders of every work row (or the
-    scroll bar over the right one), each of
-    these rows exactly as wide as the pane, and the status line with its
-    hint a cell before the right edge."""
-    status = shown[24].rstrip()
-    return (shown[0].strip() == "Tallowmarten v0.83" and shown[1].startswith("╔ [gopher://") and
-            shown[1].endswith("] ╗") and status.endswith(" (F1 for Help)") and
-            cells_of(status) == COLS - 1 and
-            all(row.startswith("║") and row[-1] in "║↑░↓ " for row in shown[2:24]) and
-            all(cells_of(row) == COLS for row in shown[1:24]))
 
 
 SCRIPTS = {
@@ -215,14 +146,6 @@ def test_the_terminal_is_put_right_at_start_and_by_ctrl_l(tmux, term, leftover):
         tmux("send-keys", "-t", "t", "Down")
         shown = wait_for(tmux, lambda s: text_rows_right(s, 3), "the text another line on")
         assert frame_intact(shown) and not in_line_drawing(tmux), "\n".join(shown)
-
-
-def pane(tmux):
-    """What the pane shows, colours included, read into an emulator."""
-    shown = tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")[:ROWS]
-    screen = _Screen(COLS, ROWS)
-    pyte.Stream(screen).feed("\r\n".join(shown))
-    return screen
 
 
 def background(screen, row, col):
