@@ -148,6 +148,12 @@ void ApplyArguments(Session& session, int argc, char** argv)
 {
     int count = 0;
     while (count + 1 < argc && count < 10 && argv[count + 1][0] != '\0') ++count;
+    // A password past the arguments read is not used, and not left readable.
+    for (int i = count + 1; i < argc; ++i) {
+        std::string_view value;
+        if (OptionValue(argv[i], "--proxyauth=", value))
+            WipePassword(argv[i] + (value.data() - argv[i]));
+    }
     ProxyOptions options{session.Proxy};
     for (int i = 1; i <= count; ++i)
         ApplyArgument(session, options, argv[i], argv + i + 1, count - i);

@@ -163,4 +163,14 @@ TEST(CommandLine, TheProxyPasswordLeavesTheArgumentList)
         EXPECT_EQ(std::string(argv[2]), c.left);
         EXPECT_EQ(std::string(argv[3]), "h/1");
     }
+    // Past the ten arguments read, or after an empty one, it is not used but
+    // wiped all the same.
+    std::vector<std::string> args(12, "h/1");
+    args[0] = "tmarten", args[5] = "", args[11] = "--proxyauth=me:secret";
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    Session session;
+    ApplyArguments(session, int(args.size()), argv.data());
+    EXPECT_EQ(session.Proxy.auth, "");
+    EXPECT_EQ(std::string(argv[11]), "--proxyauth=me:******");
 }
