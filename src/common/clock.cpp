@@ -7,7 +7,8 @@
 
 namespace {
 
-double (*Clock)() = nullptr;
+// Read by the connection's threads as well.
+std::atomic<double (*)()> Clock{nullptr};
 
 // Nanoseconds on the system's monotonic clock.
 int64_t SystemNs()
@@ -42,7 +43,11 @@ double MonotonicSeconds()
     return double(now - stopped) / 1e9;
 }
 
-double NowSeconds() { return Clock ? Clock() : MonotonicSeconds(); }
+double NowSeconds()
+{
+    double (*clock)() = Clock.load();
+    return clock ? clock() : MonotonicSeconds();
+}
 
 void UseClock(double (*clock)()) { Clock = clock; }
 
