@@ -5,12 +5,13 @@
 
 #include "common/clock.h"
 
-static MemoryScreen* Clocked = nullptr;
+// Read through the program's clock by the connection's threads too.
+static std::atomic<MemoryScreen*> Clocked{nullptr};
 
 MemoryScreen::MemoryScreen(int c, int r) : cols(c), rows(r), cells(c * r)
 {
     Clocked = this;
-    UseClock([] { return Clocked->clock.load(); });
+    UseClock([] { return Clocked.load()->clock.load(); });
     if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) wake[0] = wake[1] = -1;
 }
 
@@ -19,8 +20,8 @@ MemoryScreen::~MemoryScreen()
     for (int fd : wake)
         if (fd >= 0) close(fd);
     if (Clocked != this) return;
-    Clocked = nullptr;
     UseClock(nullptr);
+    Clocked = nullptr;
 }
 
 void MemoryScreen::size(int& c, int& r)
