@@ -35,8 +35,8 @@ public:
     // Where the row after the one at place starts.
     virtual RowPlace after(const RowPlace& place) const = 0;
     virtual bool flagged(const RowPlace&) const { return false; }
-    // Up to rows rows from place at once, over lines known to be one row each
-    // without laying them out; none where the line at place needs it.
+    // Up to rows rows from place at once, where the viewer finds them faster
+    // than one at a time; none where the line at place needs laying out.
     virtual Run skim(const RowPlace& from, long long) const { return {0, 0, from}; }
 };
 

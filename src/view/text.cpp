@@ -165,10 +165,10 @@ static const size_t EndRoom = 4;
 
 // A line of no more bytes than the width and no tab is one row. Where the
 // width holds a block, a block of such lines is counted by its line feeds.
-RowSource::Run TextRows::skim(const RowPlace& from, long long rows) const
+// From a line's start, up to rows rows.
+RowSource::Run TextRows::skimLines(size_t start, long long rows) const
 {
-    if (from.piece != 0 || (from.at > 0 && text[from.at - 1] != '\n')) return {0, 0, from};
-    size_t start = from.at, width = size_t(cut);
+    size_t width = size_t(cut);
     size_t limit = text.size() > EndRoom ? text.size() - EndRoom : 0;
     long long count = 0;
     for (size_t p = start; count < rows && p + 64 <= limit && p - start <= width; p += 64) {
@@ -189,6 +189,28 @@ RowSource::Run TextRows::skim(const RowPlace& from, long long rows) const
         if (m.tab) break;
     }
     return {count, 0, {start, 0}};
+}
+
+// Short lines counted, and the rows of longer ones of plain ASCII wrapped
+// in place.
+RowSource::Run TextRows::skim(const RowPlace& from, long long rows) const
+{
+    if (from.piece != 0) return {0, 0, from};
+    RowPlace at = from;
+    long long count = 0;
+    while (count < rows) {
+        if (at.at == 0 || text[at.at - 1] == '\n') {
+            Run lines = skimLines(at.at, rows - count);
+            count += lines.rows;
+            if (lines.rows > 0) at = PastEndMark(text, lines.next);
+            if (count == rows) break;
+        }
+        WrappedRows wrapped = WrapAsciiRows(text, at.at, size_t(cut), rows - count);
+        if (wrapped.rows == 0) break;
+        count += wrapped.rows;
+        at = wrapped.ended ? PastEndMark(text, {wrapped.next, 0}) : RowPlace{wrapped.next, 0};
+    }
+    return {count, 0, at};
 }
 
 TextLines::TextLines(std::string_view text, int width) : rows(text, width), index(rows) {}

@@ -26,6 +26,7 @@ public:
 private:
     RowPlace nextPlace(const RowPlace& place) const;
     bool cleanLine(size_t pos, std::string_view& line, size_t& next) const;
+    Run skimLines(size_t start, long long rows) const;
     std::string_view text;
     int cut;
 };

@@ -97,14 +97,15 @@ TEST(SplitTextLines, CutsLinesByCells)
     }
 }
 
-static void ExpectSplitsAsWholeLines(const std::vector<std::string>& pieces, unsigned seed)
+static void ExpectSplitsAsWholeLines(const std::vector<std::string>& pieces, unsigned seed,
+                                     int most_pieces = 40, int widest = 20)
 {
     std::mt19937 random(seed);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
-        int count = random() % 40;
+        int count = random() % most_pieces;
         for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
-        int width = 1 + random() % 20;
+        int width = 1 + random() % widest;
         ASSERT_EQ(Lines(SplitTextLines(text, width)), NaiveSplit(text, width))
             << "width " << width << " text \"" << text << "\"";
     }
@@ -122,6 +123,24 @@ TEST(SplitTextLines, MatchesTheWholeLineSplittingOnRandomWideTexts)
     ExpectSplitsAsWholeLines({"日", "本語", " ", "\t", "\n", "\r\n", "\x01", "\xcc", "\x81", "e",
                               "\xe2\x80\xae", "\xe6\x97", "\xf0\x9f\x98\x80", "ＡＢＣＤＥＦＧ"},
                              11);
+}
+
+// Texts long enough for rows to be counted and wrapped many at a time.
+TEST(SplitTextLines, MatchesTheWholeLineSplittingOnLongRandomTexts)
+{
+    ExpectSplitsAsWholeLines({"a", "word", "another", " ", "  ", "\n", "\n", "\t", "\r\n", ".",
+                              "\x01", "\x7f", "\xc3\xa9", " \xcc\x81", std::string(90, 'x')},
+                             13, 400, 100);
+}
+
+// An end mark just after lines counted together is dropped as after others.
+TEST(SplitTextLines, DropsAnEndMarkAfterManyShortLines)
+{
+    for (int lines = 0; lines < 140; ++lines)
+        for (std::string mark : {".\nab", ".\r\n\n", ".\n", ".\nabc"}) {
+            std::string text = RepeatText("a\n", lines) + mark;
+            ASSERT_EQ(Lines(SplitTextLines(text, 78)), NaiveSplit(text, 78)) << lines << " lines";
+        }
 }
 
 TEST(SplitTextLines, FindsEveryLineOfALongText)
