@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -125,7 +124,7 @@ TEST(CommandLine, UsageTextLines)
     Term = &screen;
     PrintUsage();
     // The usage text after its banner line, as the program tests expect it too.
-    std::ifstream usage(std::filesystem::path(__FILE__).parent_path() / "../fixtures/usage.txt");
+    std::ifstream usage(TM_FIXTURES "/usage.txt");
     ASSERT_TRUE(usage.is_open());
     std::vector<std::string> lines = {
         "Tallowmarten v0.83 Copyright (C) 2026 The Tallowmarten developers"};
