@@ -215,12 +215,15 @@ def arguments_of(pid):
 
 
 def wait_wiped(pid):
-    """The argument list once the password has left it."""
+    """The program's argument list once the password has left it. Until the
+    child has started the program, the list is still the test's own."""
     deadline = time.monotonic() + 5
-    while b"secret" in b"".join(arguments_of(pid)):
+    while True:
+        arguments = arguments_of(pid)
+        if arguments[0] == binary().encode() and b"secret" not in b"".join(arguments):
+            return arguments
         assert time.monotonic() < deadline, "the password stays in the argument list"
         time.sleep(0.02)
-    return arguments_of(pid)
 
 
 # Both modes, while the program connects to a proxy that never answers.
