@@ -32,7 +32,7 @@ struct HistoryChange {
 // fetch given up before its connection goes back to it, as if the link had
 // not been followed.
 struct ShownPage {
-    bool any = false;  // no page has been shown yet
+    bool any = false;  // a page has been shown since the start
     std::string locator, query;
     std::vector<HistoryChange> since;
 };
