@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "term/width_table.h"
 
 // The bytes of the UTF-8 character at i and its code point; 0 when none
 // starts there. cut_short tells a sequence well-formed as far as text goes.
-static size_t Decode(std::string_view text, size_t i, int32_t& code, bool& cut_short)
+[[gnu::always_inline]] static inline size_t Decode(std::string_view text, size_t i, int32_t& code,
+                                                  bool& cut_short)
 {
     cut_short = false;
     unsigned char c = text[i];
@@ -116,19 +118,48 @@ static size_t Repeats(std::string_view text, size_t j, size_t m)
     return j - from;
 }
 
+// The cells of each character of the first plane that is shown as itself
+// and has width, 0 for the others: such a character followed by another
+// or by ASCII is a span of its own, found by a look in this table.
+static const uint8_t* PlainWidths()
+{
+    static const std::unique_ptr<uint8_t[]> widths = [] {
+        auto table = std::make_unique<uint8_t[]>(0x10000);
+        for (int32_t code = 0x20; code < 0x10000; ++code) {
+            int width = CharWidth(code);
+            table[code] = width > 0 && !IsMarked(code) ? width : 0;
+        }
+        return table;
+    }();
+    return widths.get();
+}
+
+// Whether the character at j, if any, is sure to take none of the span
+// before it: ASCII or a character of width.
+static bool StartsSpan(std::string_view text, size_t j, const uint8_t* plain)
+{
+    if (j == text.size() || (unsigned char)text[j] < 0x80) return true;
+    int32_t code = 0;
+    bool cut_short;
+    return Decode(text, j, code, cut_short) != 0 && code < 0x10000 && plain[code] != 0;
+}
+
 CellSpan NextCell(std::string_view text, size_t i)
 {
     unsigned char c = text[i];
     CellSpan span{1, 1, c < 32 || c == 127};
     int32_t code = 0;
     bool cut_short;
+    const uint8_t* plain = PlainWidths();
     if (c >= 0x80) {
         size_t n = Decode(text, i, code, cut_short);
         if (n == 0) return {1, 1, true};
+        if (code < 0x10000 && plain[code] != 0 && StartsSpan(text, i + n, plain))
+            return {n, plain[code], false};
         if (IsMarked(code)) return {n, int(n), true};
         span = {n, CharWidth(code), false};
     }
-    if (span.marked) return span;
+    if (span.marked || StartsSpan(text, i + span.bytes, plain)) return span;
     for (size_t j = i + span.bytes, m = 0; j < text.size() && (unsigned char)text[j] >= 0x80;) {
         if (m > 0) {  // the same character again needs no second look
             size_t again = Repeats(text, j, m);
@@ -143,6 +174,44 @@ CellSpan NextCell(std::string_view text, size_t i)
     }
     span.width = PresentedWidth(text.substr(i, span.bytes), span.width);
     return span;
+}
+
+size_t PlainPrefix(std::string_view text, int cells, int& used)
+{
+    const uint8_t* plain = PlainWidths();
+    size_t i = 0, last_bytes = 0;
+    int last_width = 0;  // of the character before i
+    for (used = 0; i < text.size();) {
+        unsigned char c = text[i];
+        size_t bytes = 1;
+        int width = 1;
+        if (c >= 0x80) {
+            unsigned char b1 = i + 1 < text.size() ? text[i + 1] : 0;
+            if (c >= 0xc2 && c <= 0xdf && (b1 & 0xc0) == 0x80) {  // most scripts of the first plane
+                bytes = 2;
+                width = plain[(c & 0x1f) << 6 | (b1 & 0x3f)];
+            } else {
+                int32_t code = 0;
+                bool cut_short;
+                bytes = Decode(text, i, code, cut_short);
+                width = bytes != 0 && code < 0x10000 ? plain[code] : 0;
+            }
+        } else if (c < 32 || c == 127) {
+            return i;
+        }
+        // What follows a character may join it: the one before this is
+        // measured again where it goes on.
+        if (width == 0) {
+            used -= last_width;
+            return i - last_bytes;
+        }
+        if (used + width > cells) return i;
+        used += width;
+        i += bytes;
+        last_bytes = bytes;
+        last_width = width;
+    }
+    return i;
 }
 
 int TextWidth(std::string_view text)

@@ -33,6 +33,11 @@ size_t CellPrefix(std::string_view text, int cells);
 // Where the longest run of whole spans at the end that takes at most cells
 // cells begins.
 size_t CellSuffix(std::string_view text, int cells);
+// The bytes of the longest start of text of at most cells cells whose
+// characters are spans of their own, each shown as itself, and their cells
+// (used): what a line of common scripts is measured by, a look-up a
+// character.
+size_t PlainPrefix(std::string_view text, int cells, int& used);
 // text when it takes at most cells cells; otherwise as much of its start as
 // fits before mark, blanks for a cell a wide character left, and mark.
 std::string CutText(std::string_view text, int cells, std::string_view mark);

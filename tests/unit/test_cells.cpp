@@ -168,3 +168,72 @@ TEST(TextWidth, CountsEveryCodePointAsTheCLibrary)
     differing.resize(std::min<size_t>(differing.size(), 20));
     EXPECT_EQ(differing, std::vector<std::string>{});
 }
+
+// The cells of the spans NextCell finds in the first bytes of text; -1 when
+// they end inside a span or hold a marked one.
+static int CellsOfWholeSpans(std::string_view text, size_t bytes)
+{
+    int cells = 0;
+    size_t i = 0;
+    while (i < bytes) {
+        CellSpan span = NextCell(text, i);
+        if (span.marked) return -1;
+        cells += span.width;
+        i += span.bytes;
+    }
+    return i == bytes ? cells : -1;
+}
+
+TEST(PlainPrefix, TakesWholeSpansThatFit)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int cells;
+        size_t bytes;
+    } cases[] = {
+        {"ascii", "Gopher", 4, 4},
+        {"all of it", "Gopher", 80, 6},
+        {"cyrillic", "Привет мир", 7, 13},
+        {"a wide character that does not fit", "日本語", 3, 3},
+        {"a mark joins the character before it", "ae\xcc\x81x", 9, 1},
+        {"a control code", "ab\x01" "cd", 9, 2},
+        {"broken UTF-8 is left with the character before it", "ab\xff", 9, 1},
+        {"beyond the first plane", "a\xf0\x9f\x98\x80", 9, 0},
+        {"a cut short character", "ab\xe6\x97", 9, 1},
+        {"nothing", "", 9, 0},
+    };
+    for (const Case& c : cases) {
+        int used = -1;
+        EXPECT_EQ(PlainPrefix(c.text, c.cells, used), c.bytes) << c.name;
+        EXPECT_EQ(used, CellsOfWholeSpans(c.text, c.bytes)) << c.name;
+    }
+}
+
+// Whatever follows it, a character of the first plane is taken only as the
+// whole span it starts, at the cells NextCell gives it.
+TEST(PlainPrefix, AgreesWithNextCellOnEveryCharacter)
+{
+    const char* followers[] = {"", "a", "\xcc\x81", "\xe2\x80\x8d", "\xef\xb8\x8f", "\xff",
+                               "\xf0\x9f\x98\x80", "\xe6\x97\xa5", "\x01"};
+    std::vector<std::string> wrong;
+    for (int32_t code = 1; code < 0x10000; ++code) {
+        if (code >= 0xd800 && code <= 0xdfff) continue;
+        utf8proc_uint8_t bytes[4];
+        std::string character(reinterpret_cast<char*>(bytes), utf8proc_encode_char(code, bytes));
+        for (const char* follower : followers) {
+            for (int cells : {1, 2, 80}) {
+                std::string text = character + follower;
+                int used = -1;
+                size_t taken = PlainPrefix(text, cells, used);
+                if (used > cells || used != CellsOfWholeSpans(text, taken)) {
+                    char hex[16];
+                    std::snprintf(hex, sizeof hex, "U+%04X", unsigned(code));
+                    wrong.push_back(std::string(hex) + " before " + follower);
+                }
+            }
+        }
+    }
+    wrong.resize(std::min<size_t>(wrong.size(), 20));
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+}
