@@ -99,6 +99,7 @@ public:
     }
     void resize() override;
     bool stretch() override { return menu.extend(LinesAtOnce); }
+    bool finish(const std::function<bool()>& stop) override { return menu.finish(stop); }
     bool laidOut() const override { return menu.done(); }
     bool ready() override;
     void frame() override { DrawScreenFrame(); }

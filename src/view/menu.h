@@ -1,6 +1,7 @@
 // The gopher menu browser: the items of a menu laid out on the one row
 // index, the selection bar moved over the links, and the link followed.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,7 @@ public:
     bool done() const { return index.done(); }
     // Reads up to items more items; true when the menu is all read.
     bool extend(long items) { return index.extend(items); }
+    bool finish(const std::function<bool()>& stop) { return index.finish(stop); }
     MenuEntry entry(long number) const { return rows.entry(index.place(number)); }
     const RowIndex& rowIndex() const { return index; }
     const MenuRows& source() const { return rows; }

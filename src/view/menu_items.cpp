@@ -129,6 +129,12 @@ RowPlace MenuRows::after(const RowPlace& place) const
     return {line.next, 1};
 }
 
+RowPlace MenuRows::lineAfter(uint64_t at) const
+{
+    size_t lf = response.find('\n', at);
+    return {lf == response.npos ? response.size() : lf + 1, 1};
+}
+
 bool MenuRows::flagged(const RowPlace& place) const
 {
     return place.piece == 1 && IsLinkType(read(place.at).split.fields[0][0]);

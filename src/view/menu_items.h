@@ -3,6 +3,7 @@
 // item. Pure: nothing here draws or waits.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ public:
     RowPlace after(const RowPlace& place) const override;
     bool flagged(const RowPlace& place) const override;
     Run skim(const RowPlace& from, long long rows) const override;
+    uint64_t size() const override { return response.size(); }
+    RowPlace lineAfter(uint64_t at) const override;
+    std::unique_ptr<RowSource> copy() const override { return std::make_unique<MenuRows>(*this); }
     MenuEntry entry(const RowPlace& place) const;
 
 private:

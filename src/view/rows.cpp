@@ -2,8 +2,18 @@
 #include "view/rows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
-RowIndex::RowIndex(const RowSource& source) : rows(&source), reached(source.first())
+#include "common/thread.h"
+
+RowIndex::RowIndex(const RowSource& source) : RowIndex(source, source.first()) {}
+
+RowIndex::RowIndex(const RowSource& source, const RowPlace& from) : rows(&source), reached(from)
 {
     marks.push_back({1, reached, 0});
     finished = source.ends(reached);
@@ -11,20 +21,126 @@ RowIndex::RowIndex(const RowSource& source) : rows(&source), reached(source.firs
 
 bool RowIndex::extend(long long more)
 {
-    while (!finished && more > 0) {
+    return layOut(more, {~uint64_t(0), ~uint64_t(0)}) && finished;
+}
+
+bool RowIndex::layOut(long long more, const RowPlace& until)
+{
+    while (!finished && more > 0 && reached < until) {
         const Mark& last = marks.back();
         if (total + 1 - last.row >= MarkedRows || reached.at - last.place.at >= MarkedBytes)
             marks.push_back({total + 1, reached, flags});
         long long room = std::min(more, marks.back().row + MarkedRows - 1 - total);
         RowSource::Run run = rows->skim(reached, room);
-        if (run.rows == 0) run = {1, rows->flagged(reached), rows->after(reached)};
+        // Up to a part's end one row at a time, so as to stop where it starts.
+        if (run.rows == 0 || run.next > until) run = {1, rows->flagged(reached), rows->after(reached)};
         total += run.rows;
         flags += run.flagged;
         more -= run.rows;
         reached = run.next;
         finished = rows->ends(reached);
     }
-    return finished;
+    return finished || reached >= until;
+}
+
+void RowIndex::append(const RowIndex& part)
+{
+    for (const Mark& m : part.marks) marks.push_back({total + m.row, m.place, flags + m.flagged});
+    total += part.total;
+    flags += part.flags;
+    reached = part.reached;
+    finished = part.finished;
+}
+
+int RowIndex::Cores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+
+namespace {
+
+const RowPlace Nowhere{~uint64_t(0), ~uint64_t(0)};
+const long long Stretch = RowIndex::MarkedRows * 64;
+
+// Rows laid out on a thread of their own from a line start up to the start
+// of the part after them.
+class Part {
+public:
+    Part(const RowSource& page, const RowPlace& start) : from(start), source(page.copy()), rows(*source, start) {}
+    ~Part()
+    {
+        quit = true;
+        if (thread.joinable()) thread.join();
+    }
+    bool start(const RowPlace& end)
+    {
+        until = end;
+        return StartThread(thread, [this] { run(); });
+    }
+    // The rows once laid out; null when stop says to stop first.
+    const RowIndex* wait(const std::function<bool()>& stop)
+    {
+        std::unique_lock held(lock);
+        while (!ended.wait_for(held, std::chrono::milliseconds(20), [this] { return done; })) {
+            held.unlock();
+            if (stop()) return nullptr;
+            held.lock();
+        }
+        held.unlock();
+        thread.join();
+        if (failed) std::rethrow_exception(failed);
+        return &rows;
+    }
+    const RowPlace from;
+
+private:
+    void run()
+    {
+        try {
+            while (!quit && !rows.layOut(Stretch, until)) {}
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::lock_guard held(lock);
+        done = true;
+        ended.notify_one();
+    }
+    std::unique_ptr<RowSource> source;
+    RowIndex rows;
+    RowPlace until = Nowhere;
+    std::atomic<bool> quit{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr failed;
+    std::thread thread;
+};
+
+}  // namespace
+
+bool RowIndex::finish(const std::function<bool()>& stop, int parts, uint64_t least)
+{
+    // The rest cut at the first line start after each share of it.
+    uint64_t rest = rows->size() > reached.at ? rows->size() - reached.at : 0;
+    uint64_t shares = std::min<uint64_t>(std::max(parts, 1), rest / std::max<uint64_t>(least, 1));
+    std::deque<Part> beside;
+    for (uint64_t k = 1; k < shares; ++k) {
+        RowPlace start = rows->lineAfter(reached.at + rest / shares * k);
+        if (rows->ends(start) || !((beside.empty() ? reached : beside.back().from) < start)) break;
+        beside.emplace_back(*rows, start);
+    }
+    for (size_t k = 0; k < beside.size(); ++k) {
+        if (beside[k].start(k + 1 < beside.size() ? beside[k + 1].from : Nowhere)) continue;
+        while (beside.size() > k) beside.pop_back();  // what no thread lays out is laid out here
+    }
+    // Each part is taken where this thread's rows reach its start.
+    for (Part& part : beside) {
+        while (!layOut(Stretch, part.from))
+            if (stop()) return false;
+        const RowIndex* laid = part.wait(stop);
+        if (!laid) return false;
+        if (reached == part.from && !finished) append(*laid);
+    }
+    while (!layOut(Stretch, Nowhere))
+        if (stop()) return false;
+    return true;
 }
 
 size_t RowIndex::markOf(long long n) const

@@ -3,14 +3,17 @@
 // RowSource); the index lays them out a stretch at a time and keeps a mark
 // every MarkedRows rows, and after every MarkedBytes bytes, so a page costs
 // a small part of its size whatever the shape of its lines, and a row is
-// found again from the mark before it. It may include nothing but the
-// standard library.
+// found again from the mark before it. Asked to lay out all, it shares the
+// rest out at line starts among threads. It may include nothing but the
+// standard library and common/thread.h.
 #pragma once
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <limits>
+#include <memory>
 
 // Where a row starts: at, a place in the page; piece, what the viewer needs
 // besides (how far into the shown text of the line there). Places grow with
@@ -38,6 +41,14 @@ public:
     // Up to rows rows from place at once, where the viewer finds them faster
     // than one at a time; none where the line at place needs laying out.
     virtual Run skim(const RowPlace& from, long long) const { return {0, 0, from}; }
+    // The bytes of the page.
+    virtual uint64_t size() const = 0;
+    // Where the first line that starts at byte at or after it starts (a
+    // place that ends when none does): the rows before it have no say in
+    // those from there on.
+    virtual RowPlace lineAfter(uint64_t at) const = 0;
+    // A source of the same rows for another thread.
+    virtual std::unique_ptr<RowSource> copy() const = 0;
 };
 
 class RowIndex {
@@ -48,6 +59,8 @@ public:
     static constexpr long long Unbounded = std::numeric_limits<long long>::max() / 4;
 
     explicit RowIndex(const RowSource& source);
+    // The rows from from on, the start of a line.
+    RowIndex(const RowSource& source, const RowPlace& from);
     // A copy or a move indexes the rows of another source of the same page.
     void use(const RowSource& source) { rows = &source; }
 
@@ -57,6 +70,15 @@ public:
     long long knownCount() const { return finished ? total : Unbounded; }
     // Lays out up to more rows more; true when the page is all laid out.
     bool extend(long long more);
+    // The same but no row from until on: true when the page is all laid out
+    // or until reached.
+    bool layOut(long long more, const RowPlace& until);
+    // Lays out the rest, shared out at line starts among up to parts
+    // threads (this one among them) in parts of least bytes or more, until
+    // stop, asked between stretches, says to stop: true when all is laid
+    // out. What this thread laid out stays when stopped.
+    bool finish(const std::function<bool()>& stop, int parts = Cores(), uint64_t least = 1 << 20);
+    static int Cores();  // the threads a page is laid out on at most
     RowPlace place(long long n) const;  // n from 1 to count()
     // The place of row n + 1, given that of row n.
     RowPlace next(long long n, const RowPlace& place) const;
@@ -71,6 +93,7 @@ public:
     const RowPlace& frontier() const { return reached; }
 
 private:
+    void append(const RowIndex& part);  // the rows of a part that starts where these end
     struct Mark {
         long long row;
         RowPlace place;

@@ -96,6 +96,12 @@ RowPlace TextRows::after(const RowPlace& place) const
     return PastEndMark(text, nextPlace(place));
 }
 
+RowPlace TextRows::lineAfter(uint64_t at) const
+{
+    size_t lf = text.find('\n', at);
+    return lf == text.npos ? RowPlace{text.size(), 0} : PastEndMark(text, {lf + 1, 0});
+}
+
 // The display line at pos, where the bytes from pos on hold no control code
 // as far as the line depends on them: laid out from the text itself. The
 // bytes looked at grow sixteenfold until the line is known, so a line of
@@ -275,6 +281,7 @@ public:
     }
     void resize() override;
     bool stretch() override { return lines.extend(LinesAtOnce); }
+    bool finish(const std::function<bool()>& stop) override { return lines.finish(stop); }
     bool laidOut() const override { return lines.done(); }
     bool ready() override;
     void frame() override;

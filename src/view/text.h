@@ -1,6 +1,8 @@
 // The text reader, whose view the HTML page also uses.
 #pragma once
+#include <functional>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,9 @@ public:
     bool ends(const RowPlace& place) const override { return place.at >= text.size(); }
     RowPlace after(const RowPlace& place) const override;
     Run skim(const RowPlace& from, long long rows) const override;
+    uint64_t size() const override { return text.size(); }
+    RowPlace lineAfter(uint64_t at) const override;
+    std::unique_ptr<RowSource> copy() const override { return std::make_unique<TextRows>(*this); }
     // The display line at place, its bytes in the text or in buffer.
     std::string_view line(const RowPlace& place, std::string& buffer) const;
     int width() const { return cut; }
@@ -43,6 +48,7 @@ public:
     long long knownCount() const { return index.knownCount(); }
     // Lays out up to lines more lines; true when the text is all laid out.
     bool extend(long long lines) { return index.extend(lines); }
+    bool finish(const std::function<bool()>& stop) { return index.finish(stop); }
     std::string line(long long n) const;  // n from 1 to count()
     const TextRows& source() const { return rows; }
     const RowIndex& rowIndex() const { return index; }

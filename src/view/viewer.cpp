@@ -47,9 +47,7 @@ bool Drawn(ViewerPage& page)
 
 bool ViewerPage::layOutAll()
 {
-    while (!stretch())
-        if (KeyPending()) return !(interrupted = true);
-    return true;
+    return finish([] { return KeyPending(); }) || !(interrupted = true);
 }
 
 ViewerChoice RunViewer(ViewerPage& page, const QuitQuestion& quits)

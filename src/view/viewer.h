@@ -7,6 +7,7 @@
 // the navigation loop, the one viewer loop (draw, wait once, act) and the
 // keys they all take.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,8 @@ public:
     virtual void resize() = 0;
     // Lays out a stretch more: true when the page is all laid out.
     virtual bool stretch() = 0;
+    // Lays out all, unless stop says to stop first (false).
+    virtual bool finish(const std::function<bool()>& stop) = 0;
     virtual bool laidOut() const = 0;
     // Whether the rows the next drawing shows are laid out, and its place
     // settled on them.
