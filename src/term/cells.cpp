@@ -187,7 +187,7 @@ size_t PlainPrefix(std::string_view text, int cells, int& used)
         int width = 1;
         if (c >= 0x80) {
             unsigned char b1 = i + 1 < text.size() ? text[i + 1] : 0;
-            if (c >= 0xc2 && c <= 0xdf && (b1 & 0xc0) == 0x80) {  // most scripts of the first plane
+            if (c >= 0xc2 && c <= 0xdf && (b1 & 0xc0) == 0x80) {  // two bytes: Latin to Arabic
                 bytes = 2;
                 width = plain[(c & 0x1f) << 6 | (b1 & 0x3f)];
             } else {

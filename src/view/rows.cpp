@@ -11,6 +11,13 @@
 
 #include "common/thread.h"
 
+namespace {
+
+const RowPlace Nowhere{~uint64_t(0), ~uint64_t(0)};  // after every row
+const long long Stretch = RowIndex::MarkedRows * 64;
+
+}  // namespace
+
 RowIndex::RowIndex(const RowSource& source) : RowIndex(source, source.first()) {}
 
 RowIndex::RowIndex(const RowSource& source, const RowPlace& from) : rows(&source), reached(from)
@@ -21,7 +28,8 @@ RowIndex::RowIndex(const RowSource& source, const RowPlace& from) : rows(&source
 
 bool RowIndex::extend(long long more)
 {
-    return layOut(more, {~uint64_t(0), ~uint64_t(0)}) && finished;
+    layOut(more, Nowhere);
+    return finished;
 }
 
 bool RowIndex::layOut(long long more, const RowPlace& until)
@@ -33,7 +41,8 @@ bool RowIndex::layOut(long long more, const RowPlace& until)
         long long room = std::min(more, marks.back().row + MarkedRows - 1 - total);
         RowSource::Run run = rows->skim(reached, room);
         // Up to a part's end one row at a time, so as to stop where it starts.
-        if (run.rows == 0 || run.next > until) run = {1, rows->flagged(reached), rows->after(reached)};
+        if (run.rows == 0 || run.next > until)
+            run = {1, rows->flagged(reached), rows->after(reached)};
         total += run.rows;
         flags += run.flagged;
         more -= run.rows;
@@ -56,14 +65,14 @@ int RowIndex::Cores() { return int(std::clamp(std::thread::hardware_concurrency(
 
 namespace {
 
-const RowPlace Nowhere{~uint64_t(0), ~uint64_t(0)};
-const long long Stretch = RowIndex::MarkedRows * 64;
-
 // Rows laid out on a thread of their own from a line start up to the start
 // of the part after them.
 class Part {
 public:
-    Part(const RowSource& page, const RowPlace& start) : from(start), source(page.copy()), rows(*source, start) {}
+    Part(const RowSource& page, const RowPlace& start)
+        : from(start), source(page.copy()), rows(*source, start)
+    {
+    }
     ~Part()
     {
         quit = true;
@@ -136,7 +145,7 @@ bool RowIndex::finish(const std::function<bool()>& stop, int parts, uint64_t lea
             if (stop()) return false;
         const RowIndex* laid = part.wait(stop);
         if (!laid) return false;
-        if (reached == part.from && !finished) append(*laid);
+        if (reached == part.from) append(*laid);
     }
     while (!layOut(Stretch, Nowhere))
         if (stop()) return false;

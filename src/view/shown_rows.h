@@ -38,6 +38,8 @@ public:
         }
         return row;
     }
+    // A row made before.
+    const Row& add(const Row& made) { return rows.emplace_back(made); }
     void clear() { rows.clear(), before.clear(), long_rows.clear(); }
 
 private:

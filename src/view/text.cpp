@@ -144,7 +144,14 @@ RowPlace TextRows::nextPlace(const RowPlace& place) const
             return {std::min(end + 1, n), 0};
         std::string_view line;
         size_t next;
-        if (cleanLine(pos, line, next)) return {next, 0};
+        if (cleanLine(pos, line, next)) {
+            if (line.size() > RowIndex::MarkedBytes) {
+                ShownRows::Row row{{pos, 0}, SafeText(line), TextWidth(line)};
+                std::lock_guard held(long_rows->lock);
+                long_rows->rows.try_emplace(pos, std::move(row));
+            }
+            return {next, 0};
+        }
     }
     std::string shown;
     size_t stop = ShownText(text, pos, skip, cut, shown);
@@ -153,6 +160,14 @@ RowPlace TextRows::nextPlace(const RowPlace& place) const
     if (window.empty() && (stop == n || text[stop] == '\n')) return {std::min(stop + 1, n), 0};
     AdvanceShown(text, pos, skip, shown.size() - window.size());
     return {pos, uint64_t(skip)};
+}
+
+const ShownRows::Row* TextRows::longRow(const RowPlace& place) const
+{
+    if (place.piece != 0) return nullptr;
+    std::lock_guard held(long_rows->lock);
+    auto found = long_rows->rows.find(place.at);
+    return found == long_rows->rows.end() ? nullptr : &found->second;
 }
 
 std::string_view TextRows::line(const RowPlace& place, std::string& buffer) const
@@ -352,7 +367,9 @@ void TextPage::draw()
         WriteText(blank);
         MoveCursor(layout.top + r, layout.left, Cursor::Keep);
         if (top + r > lines.count()) continue;
-        WriteText(shown.add(at, "", [&] { return lines.source().line(at, buffer); }).sent);
+        const ShownRows::Row* laid = lines.source().longRow(at);
+        auto own = [&] { return lines.source().line(at, buffer); };
+        WriteText((laid ? shown.add(*laid) : shown.add(at, "", own)).sent);
         at = index.next(top + r, at);
     }
     DrawScrollBar(lines.count(), rows, top);

@@ -1,12 +1,15 @@
 // The text reader, whose view the HTML page also uses.
 #pragma once
-#include <functional>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "view/rows.h"
+#include "view/shown_rows.h"
 #include "view/viewer.h"
 
 // How a text is cut into display lines of a width: tabs become 8 spaces,
@@ -26,6 +29,10 @@ public:
     std::unique_ptr<RowSource> copy() const override { return std::make_unique<TextRows>(*this); }
     // The display line at place, its bytes in the text or in buffer.
     std::string_view line(const RowPlace& place, std::string& buffer) const;
+    // The row at place as it is drawn, where its display line holds more
+    // bytes than a mark of the index stands for and has been laid out: such
+    // a row (a line of endless marks) is measured once. Null for others.
+    const ShownRows::Row* longRow(const RowPlace& place) const;
     int width() const { return cut; }
 
 private:
@@ -34,6 +41,12 @@ private:
     Run skimLines(size_t start, long long rows) const;
     std::string_view text;
     int cut;
+    // The long rows laid out, shared by the copies that lay out other parts.
+    struct LongRows {
+        std::mutex lock;
+        std::map<uint64_t, ShownRows::Row> rows;
+    };
+    std::shared_ptr<LongRows> long_rows = std::make_shared<LongRows>();
 };
 
 // The display lines of a text cut to a width, laid out a stretch at a time.

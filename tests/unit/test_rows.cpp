@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "term/terminal.h"
 #include "view/menu_items.h"
 #include "view/rows.h"
 #include "view/text.h"
@@ -22,7 +23,8 @@ static bool Never() { return false; }
 // the index laid out alone has them.
 static ::testing::AssertionResult SameRows(const RowIndex& shared, const RowIndex& alone)
 {
-    if (!shared.done() || shared.count() != alone.count() || shared.flaggedCount() != alone.flaggedCount())
+    if (!shared.done() || shared.count() != alone.count() ||
+        shared.flaggedCount() != alone.flaggedCount())
         return ::testing::AssertionFailure() << shared.count() << " rows, " << shared.flaggedCount()
                                              << " flagged, instead of " << alone.count() << ", "
                                              << alone.flaggedCount();
@@ -57,7 +59,7 @@ TEST(RowIndex, TextInPartsHasTheRowsOfTheTextAlone)
 {
     std::string words, marks = "a";
     for (int n = 0; n < 400; ++n) words += "word" + std::to_string(n % 10) + " ";
-    for (int n = 0; n < 5000; ++n) marks += "\xcc\x81";
+    for (int n = 0; n < 40000; ++n) marks += "\xcc\x81";  // more bytes than a mark stands for
     struct Shape {
         const char* name;
         std::string text;
@@ -128,4 +130,21 @@ TEST(RowIndex, LaysOutOnlyTheFirstPartItself)
     }
     EXPECT_LE(text_rows.furthest.at, text.size() / 4);
     EXPECT_LE(menu_rows.furthest.at, menu.size() / 4);
+}
+
+// A row of endless marks laid out by another part is drawn as it was laid
+// out there, not measured again.
+TEST(RowIndex, ALongRowLaidOutInAnotherPartIsKept)
+{
+    std::string marks = "a";
+    for (int n = 0; n < 40000; ++n) marks += "\xcc\x81";
+    std::string text = Repeat("line\n", 20000) + marks + "\n" + Repeat("line\n", 10);
+    TextRows rows(text, 20);
+    RowIndex shared(rows);
+    ASSERT_TRUE(shared.finish(Never, 2, 1));
+    const ShownRows::Row* kept = rows.longRow(shared.place(20001));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->sent, SafeText(marks));
+    EXPECT_EQ(kept->cells, 1);
+    EXPECT_EQ(rows.longRow(shared.place(20000)), nullptr);
 }
