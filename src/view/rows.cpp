@@ -1,6 +1,8 @@
 // The lazy row index: marks, laying out, and finding rows again.
 #include "view/rows.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -52,16 +54,25 @@ bool RowIndex::layOut(long long more, const RowPlace& until)
     return finished || reached >= until;
 }
 
-void RowIndex::append(const RowIndex& part)
+void RowIndex::append(RowIndex& part)
 {
-    for (const Mark& m : part.marks) marks.push_back({total + m.row, m.place, flags + m.flagged});
+    // Taken one at a time, so that the page's marks are not held twice.
+    for (; !part.marks.empty(); part.marks.pop_front()) {
+        const Mark& m = part.marks.front();
+        marks.push_back({total + m.row, m.place, flags + m.flagged});
+    }
     total += part.total;
     flags += part.flags;
     reached = part.reached;
     finished = part.finished;
 }
 
-int RowIndex::Cores() { return int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)); }
+// Those the program may run on, not all the machine has.
+int RowIndex::Cores()
+{
+    cpu_set_t cpus;
+    return std::clamp(sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1, 1, 8);
+}
 
 namespace {
 
@@ -84,7 +95,7 @@ public:
         return StartThread(thread, [this] { run(); });
     }
     // The rows once laid out; null when stop says to stop first.
-    const RowIndex* wait(const std::function<bool()>& stop)
+    RowIndex* wait(const std::function<bool()>& stop)
     {
         std::unique_lock held(lock);
         while (!ended.wait_for(held, std::chrono::milliseconds(20), [this] { return done; })) {
@@ -143,7 +154,7 @@ bool RowIndex::finish(const std::function<bool()>& stop, int parts, uint64_t lea
     for (Part& part : beside) {
         while (!layOut(Stretch, part.from))
             if (stop()) return false;
-        const RowIndex* laid = part.wait(stop);
+        RowIndex* laid = part.wait(stop);
         if (!laid) return false;
         if (reached == part.from) append(*laid);
     }

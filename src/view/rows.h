@@ -93,7 +93,7 @@ public:
     const RowPlace& frontier() const { return reached; }
 
 private:
-    void append(const RowIndex& part);  // the rows of a part that starts where these end
+    void append(RowIndex& part);  // takes the rows of a part that starts where these end
     struct Mark {
         long long row;
         RowPlace place;
