@@ -145,11 +145,7 @@ RowPlace TextRows::nextPlace(const RowPlace& place) const
         std::string_view line;
         size_t next;
         if (cleanLine(pos, line, next)) {
-            if (line.size() > RowIndex::MarkedBytes) {
-                ShownRows::Row row{{pos, 0}, SafeText(line), TextWidth(line)};
-                std::lock_guard held(long_rows->lock);
-                long_rows->rows.try_emplace(pos, std::move(row));
-            }
+            if (line.size() > RowIndex::MarkedBytes && !longRow(place)) keep(pos, line);
             return {next, 0};
         }
     }
@@ -160,6 +156,13 @@ RowPlace TextRows::nextPlace(const RowPlace& place) const
     if (window.empty() && (stop == n || text[stop] == '\n')) return {std::min(stop + 1, n), 0};
     AdvanceShown(text, pos, skip, shown.size() - window.size());
     return {pos, uint64_t(skip)};
+}
+
+void TextRows::keep(size_t pos, std::string_view line) const
+{
+    ShownRows::Row row{{pos, 0}, SafeText(line), TextWidth(line)};
+    std::lock_guard held(long_rows->lock);
+    long_rows->rows.try_emplace(pos, std::move(row));
 }
 
 const ShownRows::Row* TextRows::longRow(const RowPlace& place) const

@@ -39,6 +39,7 @@ private:
     RowPlace nextPlace(const RowPlace& place) const;
     bool cleanLine(size_t pos, std::string_view& line, size_t& next) const;
     Run skimLines(size_t start, long long rows) const;
+    void keep(size_t pos, std::string_view line) const;  // a long row as it is drawn
     std::string_view text;
     int cut;
     // The long rows laid out, shared by the copies that lay out other parts.
