@@ -84,8 +84,10 @@ def test_a_kill_at_any_point_leaves_the_whole_file_or_nothing(target_dir):
                              (program.poll() is not None or
                               bytes_written(program.pid, target_dir) in (None, len(DATA))))
                 else:
-                    wait_for("%d bytes written" % point,
-                             lambda: bytes_written(program.pid, target_dir) == point)
+                    # The file is made before the request is sent: a kill
+                    # before the request has come would meet no transfer.
+                    wait_for("%d bytes written" % point, lambda: srv.wait_requests(n + 1, 0) and
+                             bytes_written(program.pid, target_dir) == point)
             finally:
                 program.send_signal(signal.SIGKILL)
                 program.wait(timeout=10)
